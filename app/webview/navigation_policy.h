@@ -1,0 +1,40 @@
+#pragma once
+// Keeps the top-level page on the service and sends everything else to the system browser.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/webview/service_url.h"
+
+namespace zelk {
+
+enum class NavigationDecision { allow, cancel };
+
+using OpenExternal = std::function<void(const std::string& url)>;
+
+// Service URLs, "about:" and "data:" stay; anything else is handed to `open_external` and cancelled.
+NavigationDecision filter_navigation(std::string_view url, const OpenExternal& open_external,
+                                     const ServiceOrigin& origin = built_in_service_origin());
+
+// A new window is never opened in the app: every target goes to `open_external`.
+void handle_new_window(std::string_view url, const OpenExternal& open_external);
+
+// Permission kinds as WebView2 numbers them; the engines' backends map theirs onto these.
+enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geolocation = 3, other = 99 };
+
+// True: allow at once. False: leave the request to the engine's default handling.
+bool should_allow_permission(PermissionKind kind, std::string_view page_url,
+                             const ServiceOrigin& origin = built_in_service_origin());
+
+// The process that opens `url` in the system browser: "explorer" on Windows, "xdg-open" on Linux,
+// with the URL as its one argument. Nothing for URLs that are neither https nor http.
+struct ExternalLaunch {
+  std::string program;
+  std::vector<std::string> arguments;
+  friend bool operator==(const ExternalLaunch&, const ExternalLaunch&) = default;
+};
+std::optional<ExternalLaunch> external_launch_for(std::string_view url, std::string_view browser_launcher);
+
+}  // namespace zelk

@@ -1,0 +1,14 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(zelk_options INTERFACE)
+target_compile_options(zelk_options INTERFACE -Wall -Wextra)
+if(WIN32)
+  target_compile_definitions(zelk_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+  # A self-contained .exe: no libgcc, libstdc++ or winpthread DLLs beside it.
+  target_link_options(zelk_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+set(ZELK_SANITIZE "" CACHE STRING "Sanitizers for the Linux tests: address,undefined or thread")
+if(ZELK_SANITIZE)
+  add_compile_options(-fsanitize=${ZELK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${ZELK_SANITIZE})
+endif()

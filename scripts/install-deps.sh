@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs everything ZelkVoice needs to build and test, on Debian 12. Safe to re-run: each
+# step checks first and returns quickly when its piece is already there.
+#
+#   scripts/install-deps.sh [BUILD_DIR]
+#
+# BUILD_DIR (default: build) receives the restored WebView2 SDK. The mingw build of libsodium is
+# cached outside the clone, in ${ZELK_CACHE:-$HOME/.cache/zelkvoice}, so a fresh clone reuses it.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:-$here/build}
+cache_dir=${ZELK_CACHE:-$HOME/.cache/zelkvoice}
+webview2_version=1.0.2903.40
+sodium_prefix=$cache_dir/libsodium-mingw64
+
+log() { printf '[deps] %s\n' "$*"; }
+sudo_if() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates curl
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev llvm
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev
+  nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
+  dpkg-dev autoconf automake libtool
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  sudo_if apt-get update -qq
+  sudo_if apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  log "Debian packages present"
+fi
+
+# The mingw compilers default to the win32 thread model; std::thread needs posix.
+for tool in x86_64-w64-mingw32-gcc x86_64-w64-mingw32-g++; do
+  want=/usr/bin/$tool-posix
+  if [ "$(readlink -f /etc/alternatives/$tool 2>/dev/null)" != "$want" ]; then
+    sudo_if update-alternatives --set "$tool" "$want" >/dev/null 2>&1 || true
+  fi
+done
+
+# libsodium for the Windows build, cross-built from Debian's source package.
+if [ ! -f "$sodium_prefix/lib/libsodium.a" ]; then
+  log "cross-building libsodium for mingw-w64"
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | sudo_if tee /etc/apt/sources.list.d/zelk-deb-src.sources >/dev/null
+    sudo_if apt-get update -qq
+  fi
+  work=$(mktemp -d)
+  (cd "$work" && apt-get source -qq libsodium >/dev/null 2>&1)
+  src=$(find "$work" -maxdepth 1 -type d -name 'libsodium-*' | head -n 1)
+  [ -n "$src" ] || { log "apt-get source libsodium gave no source tree"; exit 1; }
+  (
+    cd "$src"
+    [ -x configure ] || ./autogen.sh -s >/dev/null 2>&1 || autoreconf -fi >/dev/null 2>&1
+    ./configure -q --host=x86_64-w64-mingw32 --prefix="$sodium_prefix" \
+      --disable-shared --enable-static --disable-pie CFLAGS="-O2" >/dev/null
+    make -s -j"$(nproc)" >/dev/null 2>&1
+    make -s install >/dev/null
+  )
+  rm -rf "$work"
+else
+  log "mingw libsodium cached at $sodium_prefix"
+fi
+
+# The WebView2 SDK (header and loader DLL) from its NuGet package, into the build folder.
+sdk_dir=$build_dir/webview2-sdk
+if [ ! -f "$sdk_dir/build/native/include/WebView2.h" ]; then
+  log "restoring Microsoft.Web.WebView2 $webview2_version"
+  proj=$build_dir/webview2-restore
+  mkdir -p "$proj"
+  cat >"$proj/restore.csproj" <<CSPROJ
+<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup><TargetFramework>net8.0</TargetFramework></PropertyGroup>
+  <ItemGroup><PackageReference Include="Microsoft.Web.WebView2" Version="$webview2_version" /></ItemGroup>
+</Project>
+CSPROJ
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore "$proj/restore.csproj" \
+    -v quiet
+  pkg=${NUGET_PACKAGES:-$HOME/.nuget/packages}/microsoft.web.webview2/$webview2_version
+  rm -rf "$sdk_dir"
+  cp -r "$pkg" "$sdk_dir"
+else
+  log "WebView2 SDK present in $sdk_dir"
+fi
+log "done"

@@ -1,0 +1,23 @@
+# zelk_add_test(NAME SOURCES src... LIBS lib... [NETNS])
+#   A GoogleTest binary registered as one ctest test. NETNS runs it (Linux) in a network
+#   namespace of its own, so its sockets collide with nothing else on the machine.
+set(ZELK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+if(WIN32 AND NOT TEST wine_prefix)
+  add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/new-prefix.sh ${ZELK_WINEPREFIX})
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+endif()
+
+function(zelk_add_test name)
+  cmake_parse_arguments(ARG "NETNS" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main zelk_options)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix
+      ENVIRONMENT "WINEPREFIX=${ZELK_WINEPREFIX};WINEDEBUG=-all")
+  elseif(ARG_NETNS)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-in-netns.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+endfunction()
