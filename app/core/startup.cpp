@@ -1,0 +1,87 @@
+#include "app/core/startup.h"
+
+#include <system_error>
+
+#include "app/core/fatal.h"
+#include "app/core/folders.h"
+#include "app/core/start_options.h"
+#include "app/webview/navigation_policy.h"
+#include "app/webview/web_view_settings.h"
+
+namespace zelk {
+namespace {
+
+// The steps start threads; a thread that cannot be made ends start-up.
+template <typename Start>
+void start_worker(const char* name, Start&& start) {
+  try {
+    start();
+  } catch (const std::system_error&) {
+    fail_internal(name);
+  }
+}
+
+platform::WebViewBuilder web_view_builder(const StartOptions& options, const std::filesystem::path& data_folder,
+                                          PageCommandContext& commands, const StartupSteps& steps,
+                                          const ServiceOrigin& origin) {
+  platform::WebViewBuilder builder;
+  builder.first_url = options.start_url;
+  builder.data_folder = data_folder / web_view_data_folder_name;
+  builder.browser_arguments = browser_arguments;
+  builder.init_scripts = {initialisation_script()};
+  builder.on_message = [&commands](const std::string& text, const std::string& sender_url) {
+    handle_page_command(text, sender_url, commands);
+  };
+  const OpenExternal open_external = steps.open_external;
+  builder.on_navigation = [open_external, &origin](const std::string& url) {
+    return filter_navigation(url, open_external, origin);
+  };
+  builder.on_new_window = [open_external](const std::string& url) { handle_new_window(url, open_external); };
+  builder.on_permission = [&origin](PermissionKind kind, const std::string& page_url) {
+    return should_allow_permission(kind, page_url, origin);
+  };
+  return builder;
+}
+
+}  // namespace
+
+int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
+                const ServiceOrigin& origin) {
+  const StartOptions options = read_start_options(arguments, origin);
+
+  if (!steps.claim_single_instance(options.restart)) {
+    steps.hand_over_start_url(options.start_url);
+    return 0;
+  }
+
+  const std::string program_path = steps.program_path();
+  const std::optional<std::filesystem::path> data_folder = steps.data_folder();
+  if (!data_folder) fail_internal("no folder for the app's data");
+
+  steps.register_url_protocol(program_path);
+  steps.run_first_run_step(*data_folder, program_path);
+
+  const EventLoopProxy proxy = steps.create_event_loop();
+
+  if (program_folder(program_path)) steps.remove_leftover_old_program(program_path);
+  if (steps.start_updater) {
+    start_worker("cannot start the updater thread", [&] { steps.start_updater(proxy.clone(), program_path); });
+  }
+  start_worker("cannot start the bridge server thread", [&] { steps.start_bridge_server(proxy.clone()); });
+  // The key watcher and the page commands share it; run_event_loop never returns in the program,
+  // so it outlives both.
+  KeyWatchState key_watch;
+  start_worker("cannot start the key watcher thread", [&] { steps.start_key_watcher(proxy.clone(), key_watch); });
+
+  if (!steps.build_main_window(options.tray)) fail_internal("cannot create the main window");
+
+  PageCommandContext commands{key_watch, program_path, actions, origin};
+  if (!steps.build_web_view(web_view_builder(options, *data_folder, commands, steps, origin))) {
+    steps.show_missing_runtime_message();
+    steps.open_external(runtime_download_url);
+    return 0;
+  }
+  return steps.run_event_loop();
+}
+
+}  // namespace zelk

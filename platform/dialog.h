@@ -1,0 +1,11 @@
+#pragma once
+// The app's one message box.
+#include <string>
+
+namespace zelk::platform {
+
+// A modal box with the warning icon and an OK button, owned by no window; returns once the user
+// has closed it.
+void show_warning_message(const std::string& caption, const std::string& text);
+
+}  // namespace zelk::platform

@@ -1,0 +1,258 @@
+#include "platform/web_view.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace zelk::platform {
+namespace {
+
+constexpr char message_handler_name[] = "zelk";
+constexpr std::size_t bridge_token_length = 32;
+
+// window.webkit.messageHandlers is open to every frame, so a frame of any origin could post to it.
+// The bridge script alone knows this token: it runs only in the top frame and keeps the token in a
+// closure, so a message that carries it came through the top document's window.ipc.
+std::string make_bridge_token() {
+  std::random_device random;
+  std::ostringstream out;
+  out << std::hex;
+  while (out.str().size() < bridge_token_length) out << (random() & 0xf);
+  return out.str();
+}
+
+std::string bridge_script(const std::string& token) {
+  return "(function(){var h=window.webkit.messageHandlers." + std::string(message_handler_name) +
+         ";var p=h.postMessage.bind(h);var t='" + token +
+         "';var ipc=Object.freeze({postMessage:function(m){if(typeof m==='string')p(t+m);}});"
+         "Object.defineProperty(window,'ipc',{value:ipc,writable:false,configurable:false,enumerable:true});})();";
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+void set_feature(WebKitSettings* settings, const char* identifier, bool on) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, on);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
+// The WebKitGTK equivalents of the Chromium switches the app passes; switches without one
+// (Edge's own features, the out-of-process audio service) are ignored.
+void apply_browser_arguments(WebKitSettings* settings, const std::string& arguments) {
+  for (const std::string& word : split_words(arguments)) {
+    if (word == "--disable-background-timer-throttling") {
+      set_feature(settings, "HiddenPageDOMTimerThrottling", false);
+      set_feature(settings, "DOMTimersThrottling", false);
+    } else if (word == "--disable-renderer-backgrounding") {
+      set_feature(settings, "HiddenPageCSSAnimationSuspension", false);
+      set_feature(settings, "PageVisibilityBasedProcessSuppression", false);
+    } else if (word == "--autoplay-policy=no-user-gesture-required") {
+      webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    }
+  }
+}
+
+bool autoplay_allowed(const std::string& arguments) {
+  for (const std::string& word : split_words(arguments)) {
+    if (word == "--autoplay-policy=no-user-gesture-required") return true;
+  }
+  return false;
+}
+
+// "de_DE.UTF-8" -> "de-DE": the engine's menus and Accept-Language follow the user's locale.
+std::string locale_language() {
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) {
+    std::string language(*name);
+    if (language == "C" || language == "POSIX") continue;
+    language = language.substr(0, language.find_first_of(".@"));
+    for (char& c : language) {
+      if (c == '_') c = '-';
+    }
+    if (!language.empty()) return language;
+  }
+  return {};
+}
+
+PermissionKind permission_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    WebKitUserMediaPermissionRequest* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::camera;
+    if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::microphone;
+    return PermissionKind::other;
+  }
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::geolocation;
+  return PermissionKind::other;
+}
+
+std::string request_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr ? std::string(uri) : std::string();
+}
+
+}  // namespace
+
+struct WebView::Impl {
+  WebViewBuilder builder;
+  std::string token;
+  WebKitWebView* view = nullptr;
+
+  std::string current_uri() const {
+    const gchar* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr ? std::string(uri) : std::string();
+  }
+
+  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    Impl* impl = static_cast<Impl*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* raw = jsc_value_to_string(value);
+    std::string text(raw != nullptr ? raw : "");
+    g_free(raw);
+    if (text.compare(0, impl->token.size(), impl->token) != 0) return;
+    if (impl->builder.on_message) impl->builder.on_message(text.substr(impl->token.size()), impl->current_uri());
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    Impl* impl = static_cast<Impl*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (impl->builder.on_navigation && impl->builder.on_navigation(request_uri(action)) == NavigationDecision::cancel) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (impl->builder.on_new_window) impl->builder.on_new_window(request_uri(action));
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  // window.open comes here without a policy decision; no widget means no window, and the page's
+  // call returns null.
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    Impl* impl = static_cast<Impl*>(data);
+    if (impl->builder.on_new_window) impl->builder.on_new_window(request_uri(action));
+    return nullptr;
+  }
+
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+    Impl* impl = static_cast<Impl*>(data);
+    if (!impl->builder.on_permission) return FALSE;
+    if (!impl->builder.on_permission(permission_kind(request), impl->current_uri())) return FALSE;
+    webkit_permission_request_allow(request);
+    return TRUE;
+  }
+};
+
+WebView::WebView(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WebView::~WebView() = default;
+
+void WebView::evaluate_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebView::load_url(const std::string& url) { webkit_web_view_load_uri(impl_->view, url.c_str()); }
+
+std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder builder) {
+  GtkWindow* window = static_cast<GtkWindow*>(shell.native_window());
+  if (window == nullptr) return nullptr;
+
+  // WebKit would create the folder lazily and fail silently later; find out now.
+  std::error_code error;
+  std::filesystem::create_directories(builder.data_folder, error);
+  if (error || !std::filesystem::is_directory(builder.data_folder, error)) return nullptr;
+
+  auto impl = std::make_unique<WebView::Impl>();
+  impl->builder = std::move(builder);
+  impl->token = make_bridge_token();
+  const WebViewBuilder& b = impl->builder;
+
+  const std::string data = b.data_folder.string();
+  const std::string cache = (b.data_folder / "cache").string();
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager),
+                                               (b.data_folder / "cookies.sqlite").string().c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  const std::string language = locale_language();
+  if (!language.empty()) {
+    const gchar* languages[] = {language.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(context, languages);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::vector<std::string> scripts{bridge_script(impl->token)};
+  scripts.insert(scripts.end(), b.init_scripts.begin(), b.init_scripts.end());
+  for (const std::string& source : scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  if (!webkit_user_content_manager_register_script_message_handler(content, message_handler_name)) {
+    g_object_unref(content);
+    g_object_unref(context);
+    return nullptr;
+  }
+  g_signal_connect(content, std::string("script-message-received::").append(message_handler_name).c_str(),
+                   G_CALLBACK(WebView::Impl::on_message), impl.get());
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);  // every window.open is handed on
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_webrtc(settings, TRUE);
+  apply_browser_arguments(settings, b.browser_arguments);
+
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", autoplay_allowed(b.browser_arguments) ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+      nullptr);
+
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, "settings", settings, "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+  if (widget == nullptr) return nullptr;
+  impl->view = WEBKIT_WEB_VIEW(widget);
+
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(WebView::Impl::on_decide_policy), impl.get());
+  g_signal_connect(widget, "create", G_CALLBACK(WebView::Impl::on_create), impl.get());
+  g_signal_connect(widget, "permission-request", G_CALLBACK(WebView::Impl::on_permission), impl.get());
+
+  gtk_container_add(GTK_CONTAINER(window), widget);
+  gtk_widget_show(widget);
+  gtk_widget_grab_focus(widget);
+  webkit_web_view_load_uri(impl->view, impl->builder.first_url.c_str());
+  return std::make_unique<WebView>(std::move(impl));
+}
+
+}  // namespace zelk::platform

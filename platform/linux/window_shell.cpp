@@ -1,0 +1,161 @@
+#include "platform/window_shell.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+
+#include "platform/process.h"
+
+namespace zelk::platform {
+namespace {
+
+class GtkMainWindow final : public MainWindowOps {
+ public:
+  explicit GtkMainWindow(GtkWindow* window) : window_(window) {
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+  }
+
+  void set_visible(bool visible) override {
+    if (visible) {
+      gtk_widget_show(GTK_WIDGET(window_));
+    } else {
+      gtk_widget_hide(GTK_WIDGET(window_));
+    }
+  }
+  void set_minimised(bool minimised) override {
+    if (minimised) {
+      gtk_window_iconify(window_);
+    } else {
+      gtk_window_deiconify(window_);
+    }
+  }
+  WindowState state() const override { return {gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE, iconified_}; }
+  void bring_to_foreground() override {
+    // Window managers refuse focus to a request without a recent timestamp; the server's own
+    // current time is as recent as it gets.
+    guint32 time = GDK_CURRENT_TIME;
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) time = gdk_x11_get_server_time(gdk_window);
+    gtk_window_present_with_time(window_, time);
+  }
+
+ private:
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<GtkMainWindow*>(self)->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    return FALSE;
+  }
+
+  GtkWindow* window_;
+  bool iconified_ = false;
+};
+
+}  // namespace
+
+struct WindowShell::Impl {
+  // A GSource that is ready while the queue has been woken and not yet drained.
+  struct QueueSource {
+    GSource base;
+    Impl* impl;
+  };
+
+  std::atomic<bool> woken{false};
+  std::shared_ptr<EventQueue> queue;
+  GtkWindow* window = nullptr;
+  std::unique_ptr<GtkMainWindow> window_ops;
+  EventHandler* handler = nullptr;
+
+  Impl() {
+    queue = std::make_shared<EventQueue>([this] {
+      woken.store(true, std::memory_order_release);
+      g_main_context_wakeup(g_main_context_default());
+    });
+  }
+
+  void apply(const ControlFlow& flow) {
+    if (flow.kind != ControlFlow::Kind::exit) return;
+    queue->close();
+    exit_process(flow.exit_code);
+  }
+
+  void drain() {
+    woken.store(false, std::memory_order_release);
+    while (std::optional<AppEvent> event = queue->pop()) {
+      ControlFlow flow;
+      handler->handle_event(*event, flow);
+      apply(flow);
+    }
+  }
+
+  static gboolean prepare(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return reinterpret_cast<QueueSource*>(source)->impl->woken.load(std::memory_order_acquire);
+  }
+  static gboolean check(GSource* source) {
+    return reinterpret_cast<QueueSource*>(source)->impl->woken.load(std::memory_order_acquire);
+  }
+  static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
+    reinterpret_cast<QueueSource*>(source)->impl->drain();
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    Impl* impl = static_cast<Impl*>(data);
+    if (impl->handler != nullptr) {
+      ControlFlow flow;
+      impl->handler->handle_close_request(flow);
+      impl->apply(flow);
+    }
+    return TRUE;  // the window stays; the handler hides it and ends the process later
+  }
+};
+
+std::unique_ptr<WindowShell> WindowShell::create() {
+  // The key watcher polls X11, and focus timestamps come from the X server.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::unique_ptr<WindowShell>(new WindowShell(std::make_unique<Impl>()));
+}
+
+WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WindowShell::~WindowShell() = default;
+
+EventLoopProxy WindowShell::proxy() const { return EventLoopProxy(impl_->queue); }
+
+bool WindowShell::build_main_window(const MainWindowSettings& settings) {
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (widget == nullptr) return false;
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.client_width, settings.client_height);
+  // GTK keeps the content at least this large and tells the window manager so.
+  gtk_widget_set_size_request(widget, settings.minimum_width, settings.minimum_height);
+  if (settings.icon_rgba != nullptr && settings.icon_size > 0) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(settings.icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, settings.icon_size,
+                                               settings.icon_size, settings.icon_size * 4, nullptr, nullptr);
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+  g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());
+  impl_->window = window;
+  impl_->window_ops = std::make_unique<GtkMainWindow>(window);
+  gtk_widget_show(widget);
+  return true;
+}
+
+MainWindowOps& WindowShell::main_window() { return *impl_->window_ops; }
+
+void* WindowShell::native_window() const { return impl_->window; }
+
+void WindowShell::run(EventHandler& handler) {
+  impl_->handler = &handler;
+  static GSourceFuncs funcs = {Impl::prepare, Impl::check, Impl::dispatch, nullptr, nullptr, nullptr};
+  GSource* source = g_source_new(&funcs, sizeof(Impl::QueueSource));
+  reinterpret_cast<Impl::QueueSource*>(source)->impl = impl_.get();
+  g_source_attach(source, g_main_context_default());
+  gtk_main();
+  // gtk_main returns only if someone quits it; the app's loop ends through the handler alone.
+  exit_process(0);
+}
+
+}  // namespace zelk::platform

@@ -1,0 +1,57 @@
+#pragma once
+// The browser engine inside the main window: WebKitGTK on Linux, WebView2 on Windows. Both are
+// built from the same record; the backend maps what its engine has and ignores the rest.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/event_handler.h"
+#include "app/webview/navigation_policy.h"
+#include "platform/window_shell.h"
+
+namespace zelk::platform {
+
+struct WebViewBuilder {
+  std::string first_url;
+  // Cookies, local storage and cache live here across runs.
+  std::filesystem::path data_folder;
+  // Chromium switches; the WebKitGTK backend applies the equivalents it has.
+  std::string browser_arguments;
+  // Run in this order in the top frame of every document, after the message bridge
+  // (window.ipc.postMessage) and before the page's own scripts.
+  std::vector<std::string> init_scripts;
+  // A text posted through window.ipc.postMessage, with the address of the top-level document that
+  // posted it. Anything that is not a string never arrives.
+  std::function<void(const std::string& text, const std::string& sender_url)> on_message;
+  // Every navigation of the top-level document, before it starts; frames are not asked.
+  std::function<NavigationDecision(const std::string& url)> on_navigation;
+  // A request for a new window; the window is always refused.
+  std::function<void(const std::string& url)> on_new_window;
+  // True grants the request at once; false leaves it to the engine's default handling.
+  std::function<bool(PermissionKind kind, const std::string& page_url)> on_permission;
+};
+
+class WebView final : public WebViewOps {
+ public:
+  ~WebView() override;
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  // Fire and forget: results and errors are dropped. UI thread only.
+  void evaluate_script(const std::string& script) override;
+  void load_url(const std::string& url) override;
+
+  struct Impl;
+  explicit WebView(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Fills the shell's main window with a web view and starts the first navigation. Nothing when the
+// engine cannot be set up (no runtime, an unusable data folder).
+std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder builder);
+
+}  // namespace zelk::platform

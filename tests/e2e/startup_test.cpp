@@ -1,0 +1,158 @@
+// The start-up order with every OS-facing step replaced by a recorder.
+#include "app/core/startup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/webview/web_view_settings.h"
+
+namespace zelk {
+namespace {
+
+using ::testing::ElementsAre;
+
+const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
+
+struct RecordingActions : PageCommandActions {
+  std::vector<std::string>& log;
+  explicit RecordingActions(std::vector<std::string>& log) : log(log) {}
+  void set_autostart(const std::string& path, bool on) override { log.push_back("autostart " + path + (on ? " on" : " off")); }
+  void create_shortcuts(const std::string& path, bool desktop) override {
+    log.push_back("shortcuts " + path + (desktop ? " desktop" : ""));
+  }
+  void quit() override { log.push_back("quit"); }
+  void restart(const std::string& path) override { log.push_back("restart " + path); }
+};
+
+struct Fixture : ::testing::Test {
+  std::vector<std::string> log;
+  RecordingActions actions{log};
+  std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
+  bool claim_succeeds = true;
+  bool web_view_succeeds = true;
+  std::string program_path = "/opt/zelk/zelkvoice";
+  std::optional<platform::WebViewBuilder> builder;
+  KeyWatchState* key_watch = nullptr;  // valid only while the loop runs
+  bool typing_seen_by_watcher = false;
+  StartupSteps steps;
+
+  Fixture() {
+    steps.claim_single_instance = [this](bool restart) {
+      log.push_back(restart ? "claim restart" : "claim");
+      return claim_succeeds;
+    };
+    steps.hand_over_start_url = [this](const std::string& url) { log.push_back("hand over " + url); };
+    steps.program_path = [this] {
+      log.push_back("program path");
+      return program_path;
+    };
+    steps.data_folder = [] { return std::filesystem::path("/data/Zelk"); };
+    steps.register_url_protocol = [this](const std::string& path) { log.push_back("register " + path); };
+    steps.run_first_run_step = [this](const std::filesystem::path& data, const std::string& path) {
+      log.push_back("first run " + data.string() + " " + path);
+    };
+    steps.create_event_loop = [this] {
+      log.push_back("event loop");
+      return EventLoopProxy(queue);
+    };
+    steps.remove_leftover_old_program = [this](const std::string& path) { log.push_back("remove old " + path); };
+    steps.start_updater = [this](EventLoopProxy, const std::string& path) { log.push_back("updater " + path); };
+    steps.start_bridge_server = [this](EventLoopProxy) { log.push_back("bridge server"); };
+    steps.start_key_watcher = [this](EventLoopProxy, KeyWatchState& state) {
+      key_watch = &state;
+      log.push_back("key watcher");
+    };
+    steps.build_main_window = [this](bool minimised) {
+      log.push_back(minimised ? "main window minimised" : "main window");
+      return true;
+    };
+    steps.build_web_view = [this](platform::WebViewBuilder b) {
+      log.push_back("web view " + b.first_url);
+      builder = std::move(b);
+      return web_view_succeeds;
+    };
+    steps.show_missing_runtime_message = [this] { log.push_back("missing runtime message"); };
+    steps.open_external = [this](const std::string& url) { log.push_back("open external " + url); };
+    steps.run_event_loop = [this] {
+      log.push_back("run");
+      // What the page can do while the loop runs: the handlers must still reach the shared state.
+      if (builder) builder->on_message("type 1", "https://zelkvoice.app/");
+      typing_seen_by_watcher = key_watch != nullptr && key_watch->typing_detection_on();
+      return 0;
+    };
+  }
+
+  int start(std::vector<std::string> arguments) { return run_startup(arguments, steps, actions, origin); }
+};
+
+TEST_F(Fixture, RunningInstanceComesUpInOrder) {
+  EXPECT_EQ(start({"zelkvoice", "zelkvoice://pair/AbC-1.x@y/more", "--tray"}), 0);
+  EXPECT_THAT(log, ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
+                               "first run /data/Zelk /opt/zelk/zelkvoice", "event loop",
+                               "remove old /opt/zelk/zelkvoice", "updater /opt/zelk/zelkvoice", "bridge server",
+                               "key watcher", "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y",
+                               "run"));
+  ASSERT_TRUE(builder);
+  EXPECT_EQ(builder->data_folder, std::filesystem::path("/data/Zelk/webview"));
+  EXPECT_EQ(builder->browser_arguments, std::string(browser_arguments));
+  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='1.0.9';"));
+  EXPECT_TRUE(typing_seen_by_watcher);  // the page commands and the key watcher share one state
+}
+
+TEST_F(Fixture, SecondInstanceOnlyHandsOver) {
+  claim_succeeds = false;
+  EXPECT_EQ(start({"zelkvoice", "--restart", "zelkvoice:pair/T1", "zelkvoice:pair/T2"}), 0);
+  EXPECT_THAT(log, ElementsAre("claim restart", "hand over https://zelkvoice.app/#T1"));
+}
+
+TEST_F(Fixture, BuildWithoutUpdaterStartsNoUpdater) {
+  steps.start_updater = nullptr;
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "bridge server"), 1);
+  for (const std::string& entry : log) EXPECT_NE(entry.rfind("updater", 0), 0u) << entry;
+}
+
+TEST_F(Fixture, ProgramPathWithoutFolderSkipsTheLeftoverRemoval) {
+  program_path.clear();
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  for (const std::string& entry : log) EXPECT_NE(entry.rfind("remove old", 0), 0u) << entry;
+  EXPECT_EQ(log.back(), "run");
+}
+
+TEST_F(Fixture, MissingEngineShowsTheMessageThenTheDownloadPage) {
+  web_view_succeeds = false;
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  const std::vector<std::string> tail(log.end() - 3, log.end());
+  EXPECT_THAT(tail, ElementsAre("web view https://zelkvoice.app/", "missing runtime message",
+                                 std::string("open external ") + runtime_download_url));
+}
+
+// The handlers the web view is built with, as the page meets them while the loop runs (they refer
+// to start-up's state, which lives only as long as the loop).
+TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
+  std::vector<NavigationDecision> decisions;
+  std::vector<bool> permissions;
+  steps.run_event_loop = [&] {
+    log.clear();
+    for (const char* url : {"https://zelkvoice.app/room", "about:blank", "https://example.com/"}) {
+      decisions.push_back(builder->on_navigation(url));
+    }
+    builder->on_new_window("https://zelkvoice.app/help");
+    permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://zelkvoice.app/"));
+    permissions.push_back(builder->on_permission(PermissionKind::camera, "https://zelkvoice.app/"));
+    permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://example.com/"));
+    builder->on_message("auto 1", "https://zelkvoice.app/");
+    builder->on_message("quit", "https://example.com/");  // a foreign document commands nothing
+    builder->on_message("restart", "https://zelkvoice.app/x");
+    return 0;
+  };
+  start({"zelkvoice"});
+
+  EXPECT_THAT(decisions, ElementsAre(NavigationDecision::allow, NavigationDecision::allow, NavigationDecision::cancel));
+  EXPECT_THAT(permissions, ElementsAre(true, false, false));
+  EXPECT_THAT(log, ElementsAre("open external https://example.com/", "open external https://zelkvoice.app/help",
+                               "autostart /opt/zelk/zelkvoice on", "restart /opt/zelk/zelkvoice"));
+}
+
+}  // namespace
+}  // namespace zelk
