@@ -126,19 +126,23 @@ struct WebView::Impl {
     if (impl->builder.on_message) impl->builder.on_message(text.substr(impl->token.size()), impl->current_uri());
   }
 
+  // WebKitGTK asks decide-policy for frames too and cannot say which frame a navigation is for.
+  // The response decision can: the filter runs on the top-level document's response, before any of
+  // it is shown, and a refused response leaves the page as it was. A navigation that fails without
+  // a response (a host that does not resolve, a mail link) is filtered where it fails.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
     Impl* impl = static_cast<Impl*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      if (impl->builder.on_navigation && impl->builder.on_navigation(request_uri(action)) == NavigationDecision::cancel) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
-      return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      WebKitResponsePolicyDecision* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (impl->filter(uri != nullptr ? uri : "") == NavigationDecision::allow) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      // Links with a target ask here first; refusing the decision means no window.
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       if (impl->builder.on_new_window) impl->builder.on_new_window(request_uri(action));
@@ -146,6 +150,19 @@ struct WebView::Impl {
       return TRUE;
     }
     return FALSE;
+  }
+
+  // Only the top-level document's loads fail here. True: no error page, the page stays.
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      return TRUE;  // refused by the filter (or stopped): already dealt with
+    }
+    return static_cast<Impl*>(data)->filter(uri != nullptr ? uri : "") == NavigationDecision::cancel;
+  }
+
+  NavigationDecision filter(const std::string& uri) const {
+    return builder.on_navigation ? builder.on_navigation(uri) : NavigationDecision::allow;
   }
 
   // window.open comes here without a policy decision; no widget means no window, and the page's
@@ -244,6 +261,7 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   if (widget == nullptr) return nullptr;
   impl->view = WEBKIT_WEB_VIEW(widget);
 
+  g_signal_connect(widget, "load-failed", G_CALLBACK(WebView::Impl::on_load_failed), impl.get());
   g_signal_connect(widget, "decide-policy", G_CALLBACK(WebView::Impl::on_decide_policy), impl.get());
   g_signal_connect(widget, "create", G_CALLBACK(WebView::Impl::on_create), impl.get());
   g_signal_connect(widget, "permission-request", G_CALLBACK(WebView::Impl::on_permission), impl.get());
