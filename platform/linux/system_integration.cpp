@@ -40,6 +40,18 @@ fs::path write_target(const fs::path& path) {
   return error ? path : target;
 }
 
+// An entry that already reads as it should is left alone: the handler is rewritten at every start.
+void write_entry(const fs::path& path, const std::string& content, mode_t mode) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  const std::optional<std::string> current = read_file_or_empty(path);
+  if (!error && fs::is_regular_file(status) && current == content &&
+      (static_cast<mode_t>(status.permissions()) & 07777) == mode) {
+    return;
+  }
+  (void)write_file_atomically(path, content, mode);
+}
+
 void make_default_handler(const XdgFolders& folders) {
   const fs::path list = write_target(folders.config_home / "mimeapps.list");
   // An unreadable list is left alone rather than replaced by one holding only our line.
@@ -55,7 +67,7 @@ void install_icon(const std::string& program_path, const XdgFolders& folders) {
   const std::optional<std::string> icon = read_file_or_empty(*folder / shipped_icon_name);
   if (!icon || icon->empty()) return;
   const fs::path target = folders.data_home / "icons" / "hicolor" / "64x64" / "apps" / (std::string(icon_name) + ".png");
-  (void)write_file_atomically(target, *icon, entry_mode);
+  write_entry(target, *icon, entry_mode);
 }
 
 }  // namespace
@@ -63,8 +75,8 @@ void install_icon(const std::string& program_path, const XdgFolders& folders) {
 void register_url_protocol(const std::string& program_path) {
   const auto folders = user_folders();
   if (!folders) return;
-  (void)write_file_atomically(folders->data_home / "applications" / url_handler_entry_name,
-                              url_handler_entry(program_path), entry_mode);
+  write_entry(folders->data_home / "applications" / url_handler_entry_name, url_handler_entry(program_path),
+              entry_mode);
   make_default_handler(*folders);
 }
 
@@ -73,11 +85,11 @@ void create_shortcuts(const std::string& program_path, bool with_desktop) {
   if (!folders) return;
   const std::string entry = launcher_entry(program_path, folder_text(program_path));
   install_icon(program_path, *folders);
-  (void)write_file_atomically(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
+  write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
   if (with_desktop) {
     const std::optional<std::string> user_dirs = read_file_or_empty(folders->config_home / "user-dirs.dirs");
     const fs::path desktop = desktop_folder(user_dirs.value_or(std::string()), folders->home);
-    (void)write_file_atomically(desktop / launcher_entry_name, entry, executable_entry_mode);
+    write_entry(desktop / launcher_entry_name, entry, executable_entry_mode);
   }
 }
 
@@ -86,7 +98,7 @@ void set_autostart(const std::string& program_path, bool on) {
   if (!folders) return;
   const fs::path entry = folders->config_home / "autostart" / launcher_entry_name;
   if (on) {
-    (void)write_file_atomically(entry, autostart_entry(program_path, folder_text(program_path)), entry_mode);
+    write_entry(entry, autostart_entry(program_path, folder_text(program_path)), entry_mode);
   } else {
     std::error_code error;
     fs::remove(entry, error);

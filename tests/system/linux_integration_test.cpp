@@ -50,6 +50,17 @@ std::string run_and_read(const std::string& command) {
   return out;
 }
 
+// desktop-file-validate's complaints; its warnings about a key's looks are no errors.
+std::string validation_errors(const fs::path& path) {
+  const std::string out = run_and_read("desktop-file-validate " + shell_quoted(path.string()) + " 2>&1");
+  return out.find("error") == std::string::npos ? std::string() : out;
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 // One parsed entry: the [Desktop Entry] group as GLib's key-file reader sees it.
 struct Entry {
   bool loaded = false;
@@ -176,6 +187,7 @@ TEST_F(LinuxIntegration, UrlHandlerEntryParsesAndRunsTheProgramWithTheLink) {
     platform::register_url_protocol(program);
     const Entry entry = parse_entry(data_home / "applications" / url_handler_entry_name);
     ASSERT_TRUE(entry.loaded) << name;
+    EXPECT_EQ(validation_errors(data_home / "applications" / url_handler_entry_name), "");
     EXPECT_EQ(entry.keys.at("Type"), "Application");
     EXPECT_EQ(entry.keys.at("MimeType"), "x-scheme-handler/zelkvoice;");
     EXPECT_EQ(entry.keys.at("NoDisplay"), "true");
@@ -219,6 +231,13 @@ TEST_F(LinuxIntegration, BecomesTheDefaultHandlerAndKeepsOtherEntries) {
   EXPECT_EQ(run_and_read("xdg-mime query default x-scheme-handler/zelkvoice"), "zelkvoice-url-handler.desktop\n");
   EXPECT_EQ(run_and_read("xdg-mime query default text/html"), "browser.desktop\n");
 
+  // The next start from the same place leaves both files as they are.
+  const fs::path handler = data_home / "applications" / url_handler_entry_name;
+  const ino_t handler_inode = inode_of(handler), list_inode = inode_of(config_home / "mimeapps.list");
+  platform::register_url_protocol(program.string());
+  EXPECT_EQ(inode_of(handler), handler_inode);
+  EXPECT_EQ(inode_of(config_home / "mimeapps.list"), list_inode);
+
   // The next start with the program moved re-points the entry.
   const fs::path moved = make_recording_program(temp.path(), "zelkvoice-moved");
   platform::register_url_protocol(moved.string());
@@ -260,6 +279,7 @@ TEST_F(LinuxIntegration, ShortcutsGoToTheMenuAndOnRequestToTheDesktop) {
   platform::create_shortcuts(program, false);
   const Entry launcher = parse_entry(data_home / "applications" / launcher_entry_name);
   ASSERT_TRUE(launcher.loaded);
+  EXPECT_EQ(validation_errors(data_home / "applications" / launcher_entry_name), "");
   EXPECT_EQ(launcher.keys.at("Type"), "Application");
   EXPECT_EQ(launcher.keys.at("Name"), "ZelkVoice");
   EXPECT_EQ(launcher.keys.at("Icon"), "zelkvoice");
@@ -291,6 +311,7 @@ TEST_F(LinuxIntegration, AutostartOnOffAndOffAgain) {
   platform::set_autostart(program, true);
   const Entry on = parse_entry(entry);
   ASSERT_TRUE(on.loaded);
+  EXPECT_EQ(validation_errors(entry), "");
   EXPECT_EQ(on.keys.at("Type"), "Application");
   EXPECT_EQ(on.exec_argv, (std::vector<std::string>{program, "--tray"}));
 
