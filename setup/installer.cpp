@@ -38,8 +38,7 @@ InstallerOutcome run_installer(const std::optional<std::filesystem::path>& targe
   // Both writes are always attempted before deciding.
   const bool loader_ok = system.write_if_different(*target_folder / loader_file_name, payloads.loader);
   // A program that cannot be replaced (typically because it runs) is started as it is.
-  const bool program_ok =
-      system.write_if_different(program_file, payloads.program) || system.exists(program_file);
+  const bool program_ok = system.write_if_different(program_file, payloads.program) || system.exists(program_file);
   if (const auto error = setup_error(program_ok, loader_ok)) {
     system.show_error(*error);
     return InstallerOutcome::setup_failed;

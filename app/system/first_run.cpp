@@ -5,8 +5,9 @@
 
 namespace zelk {
 
-void run_first_run_step(const std::filesystem::path& data_folder, const std::string& program_path,
-                        const std::function<void(const std::string& program_path, bool with_desktop)>& create_shortcuts) {
+void run_first_run_step(
+    const std::filesystem::path& data_folder, const std::string& program_path,
+    const std::function<void(const std::string& program_path, bool with_desktop)>& create_shortcuts) {
   const std::filesystem::path marker = data_folder / first_run_marker_name;
   std::error_code error;
   // Only its presence counts, never its content.

@@ -52,8 +52,8 @@ std::string shortcut_script(std::string_view program_path, const std::optional<s
 std::vector<std::string> shortcut_powershell_arguments(std::string_view program_path,
                                                        const std::optional<std::string>& program_folder,
                                                        bool with_desktop) {
-  return {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
-          shortcut_script(program_path, program_folder, with_desktop)};
+  return {"-NoProfile", "-NonInteractive", "-WindowStyle",
+          "Hidden",     "-Command",        shortcut_script(program_path, program_folder, with_desktop)};
 }
 
 }  // namespace zelk

@@ -66,7 +66,8 @@ void install_icon(const std::string& program_path, const XdgFolders& folders) {
   if (!folder) return;
   const std::optional<std::string> icon = read_file_or_empty(*folder / shipped_icon_name);
   if (!icon || icon->empty()) return;
-  const fs::path target = folders.data_home / "icons" / "hicolor" / "64x64" / "apps" / (std::string(icon_name) + ".png");
+  const fs::path target =
+      folders.data_home / "icons" / "hicolor" / "64x64" / "apps" / (std::string(icon_name) + ".png");
   write_entry(target, *icon, entry_mode);
 }
 

@@ -64,7 +64,7 @@ TEST_F(FirstRun, MakesTheShortcutEvenWhenTheMarkerCannotBeWritten) {
 
 TEST_F(FirstRun, OnlyThePresenceOfTheMarkerCounts) {
   fs::create_directories(temp.path() / "a");
-  std::ofstream(temp.path() / "a" / "startmenu") << "";  // empty content
+  std::ofstream(temp.path() / "a" / "startmenu") << "";     // empty content
   fs::create_directories(temp.path() / "b" / "startmenu");  // even a folder of that name
   run(temp.path() / "a");
   run(temp.path() / "b");

@@ -63,11 +63,23 @@ TEST(RunInstaller, DecidesBetweenStartAndTheTwoMessages) {
     std::vector<std::string> errors;
   } cases[] = {
       {"both written", {}, false, true, InstallerOutcome::started, {}},
-      {"running program cannot be replaced: the existing one is started", {"ZelkVoice.exe"}, true, true,
-       InstallerOutcome::started, {}},
-      {"program neither written nor there", {"ZelkVoice.exe"}, false, true, InstallerOutcome::setup_failed,
+      {"running program cannot be replaced: the existing one is started",
+       {"ZelkVoice.exe"},
+       true,
+       true,
+       InstallerOutcome::started,
+       {}},
+      {"program neither written nor there",
+       {"ZelkVoice.exe"},
+       false,
+       true,
+       InstallerOutcome::setup_failed,
        {setup_failed_message}},
-      {"loader in use and different", {"WebView2Loader.dll"}, true, true, InstallerOutcome::setup_failed,
+      {"loader in use and different",
+       {"WebView2Loader.dll"},
+       true,
+       true,
+       InstallerOutcome::setup_failed,
        {setup_failed_message}},
       {"start fails", {}, true, false, InstallerOutcome::start_failed, {start_failed_message}},
   };
@@ -201,7 +213,8 @@ TEST_F(WriteIfDifferent, FailsForATargetThatCannotBeWritten) {
       temp.path() / "plain-file" / "ZelkVoice.exe",     // below a plain file
       temp.path() / "missing-folder" / "ZelkVoice.exe"  // in a folder that does not exist
   };
-  if (const fs::path folder = read_only_folder(temp.path()); !folder.empty()) targets.push_back(folder / "ZelkVoice.exe");
+  if (const fs::path folder = read_only_folder(temp.path()); !folder.empty())
+    targets.push_back(folder / "ZelkVoice.exe");
   for (const fs::path& target : targets) EXPECT_FALSE(write_if_different(target, payload)) << target;
 }
 

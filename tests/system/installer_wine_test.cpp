@@ -31,8 +31,8 @@ void write_file(const fs::path& path, const std::string& text) { std::ofstream(p
 class HeldOpen {
  public:
   HeldOpen(const fs::path& path, DWORD share)
-      : handle_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr)) {}
+      : handle_(
+            CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~HeldOpen() {
     if (valid()) CloseHandle(handle_);
   }
@@ -124,8 +124,7 @@ TEST_F(InstallerStart, LoaderInUseAndDifferentGivesTheSetupFailedMessage) {
 
 TEST_F(InstallerStart, AProgramThatCannotStartGivesTheStartFailedMessage) {
   // Written completely, but not a program.
-  EXPECT_EQ(run_installer(data, temp.path() / "ZelkVoiceSetup.exe", {"setup.exe"}, {"loader", "not a program"},
-                          system),
+  EXPECT_EQ(run_installer(data, temp.path() / "ZelkVoiceSetup.exe", {"setup.exe"}, {"loader", "not a program"}, system),
             InstallerOutcome::start_failed);
   EXPECT_EQ(errors, (std::vector<std::string>{start_failed_message}));
 }

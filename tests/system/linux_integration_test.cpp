@@ -27,8 +27,8 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-void write_file(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read |
-                                                                                  fs::perms::owner_write) {
+void write_file(const fs::path& path, const std::string& text,
+                fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
   fs::permissions(path, perms);
@@ -146,9 +146,9 @@ class LinuxIntegration : public ::testing::Test {
   // An executable that writes its arguments, one a line, to `record`.
   fs::path make_recording_program(const fs::path& folder, const std::string& name) {
     const fs::path program = folder / name;
-    write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + shell_quoted(record.string() + ".part") +
-                            " && mv " + shell_quoted(record.string() + ".part") + " " + shell_quoted(record.string()) +
-                            "\n",
+    write_file(program,
+               "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + shell_quoted(record.string() + ".part") + " && mv " +
+                   shell_quoted(record.string() + ".part") + " " + shell_quoted(record.string()) + "\n",
                fs::perms::owner_all);
     return program;
   }
@@ -167,10 +167,19 @@ class LinuxIntegration : public ::testing::Test {
     return found;
   }
 
-  static constexpr const char* saved_names[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
-                                                "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                                                "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "XDG_MENU_PREFIX",
-                                                "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+  static constexpr const char* saved_names[] = {"HOME",
+                                                "XDG_DATA_HOME",
+                                                "XDG_CONFIG_HOME",
+                                                "XDG_DATA_DIRS",
+                                                "XDG_CONFIG_DIRS",
+                                                "XDG_CURRENT_DESKTOP",
+                                                "DESKTOP_SESSION",
+                                                "KDE_FULL_SESSION",
+                                                "GNOME_DESKTOP_SESSION_ID",
+                                                "XDG_MENU_PREFIX",
+                                                "DISPLAY",
+                                                "WAYLAND_DISPLAY",
+                                                "DBUS_SESSION_BUS_ADDRESS"};
   std::map<std::string, std::string> saved;
   testing::TempFolder temp;
   fs::path home, data_home, config_home;
@@ -178,8 +187,8 @@ class LinuxIntegration : public ::testing::Test {
 };
 
 // Paths that the Exec quoting must carry: spaces, both quotes, shell and field-code characters.
-const std::vector<std::string> odd_folder_names = {
-    "Zelk Voice", "it's \"quoted\"", "100% $HOME `id` back\\slash", "semi;colon & (parens) *?#~<>|"};
+const std::vector<std::string> odd_folder_names = {"Zelk Voice", "it's \"quoted\"", "100% $HOME `id` back\\slash",
+                                                   "semi;colon & (parens) *?#~<>|"};
 
 TEST_F(LinuxIntegration, UrlHandlerEntryParsesAndRunsTheProgramWithTheLink) {
   for (const std::string& name : odd_folder_names) {
@@ -220,14 +229,16 @@ TEST_F(LinuxIntegration, BecomesTheDefaultHandlerAndKeepsOtherEntries) {
   write_file(data_home / "applications" / "browser.desktop",
              "[Desktop Entry]\nType=Application\nName=Browser\nExec=/bin/true %u\nMimeType=text/html;\n");
   const std::string before =
-      "# my settings\n[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/zelkvoice=other-zelk.desktop\n"
+      "# my settings\n[Default "
+      "Applications]\ntext/html=browser.desktop\nx-scheme-handler/zelkvoice=other-zelk.desktop\n"
       "\n[Added Associations]\ntext/html=browser.desktop;\n";
   write_file(config_home / "mimeapps.list", before);
 
   platform::register_url_protocol(program.string());
   EXPECT_EQ(read_file(config_home / "mimeapps.list"),
             "# my settings\n[Default Applications]\ntext/html=browser.desktop\n"
-            "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\n\n[Added Associations]\ntext/html=browser.desktop;\n");
+            "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\n\n[Added "
+            "Associations]\ntext/html=browser.desktop;\n");
   EXPECT_EQ(run_and_read("xdg-mime query default x-scheme-handler/zelkvoice"), "zelkvoice-url-handler.desktop\n");
   EXPECT_EQ(run_and_read("xdg-mime query default text/html"), "browser.desktop\n");
 

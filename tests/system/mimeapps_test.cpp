@@ -20,11 +20,9 @@ TEST(SetDefaultApplication, ReplacesOnlyOurLine) {
       {"appended to the group, before its blank line",
        "# mine\n[Default Applications]\ntext/html=b.desktop\n\n[Added Associations]\nx/y=c.desktop;\n",
        "# mine\n[Default Applications]\ntext/html=b.desktop\n" + o + "\n\n[Added Associations]\nx/y=c.desktop;\n"},
-      {"replaced in place",
-       "[Default Applications]\nx-scheme-handler/zelkvoice=old.desktop\ntext/html=b.desktop\n",
+      {"replaced in place", "[Default Applications]\nx-scheme-handler/zelkvoice=old.desktop\ntext/html=b.desktop\n",
        "[Default Applications]\n" + o + "\ntext/html=b.desktop\n"},
-      {"blanks around the key",
-       "[Default Applications]\n  x-scheme-handler/zelkvoice = old.desktop;\n",
+      {"blanks around the key", "[Default Applications]\n  x-scheme-handler/zelkvoice = old.desktop;\n",
        "[Default Applications]\n" + o + "\n"},
       {"repeats dropped, also in a second group of that name",
        "[Default Applications]\nx-scheme-handler/zelkvoice=a.desktop\nx-scheme-handler/zelkvoice=b.desktop\n"
@@ -34,7 +32,8 @@ TEST(SetDefaultApplication, ReplacesOnlyOurLine) {
        "[Added Associations]\nx-scheme-handler/zelkvoice=a.desktop;\n[Default Applications]\n"
        "x-scheme-handler/zelkvoice2=b.desktop\n",
        "[Added Associations]\nx-scheme-handler/zelkvoice=a.desktop;\n[Default Applications]\n"
-       "x-scheme-handler/zelkvoice2=b.desktop\n" + o + "\n"},
+       "x-scheme-handler/zelkvoice2=b.desktop\n" +
+           o + "\n"},
       {"no final line feed", "[Default Applications]\ntext/html=b.desktop",
        "[Default Applications]\ntext/html=b.desktop\n" + o + "\n"},
       {"CRLF lines kept", "[Default Applications]\r\ntext/html=b.desktop\r\n",

@@ -29,9 +29,8 @@ std::optional<StoredValue> read_value(const std::string& sub_key, const std::opt
   StoredValue stored;
   std::u16string buffer(4096, u'\0');
   stored.size = static_cast<DWORD>(buffer.size() * 2);
-  const LONG result =
-      RegQueryValueExW(handle, name ? reinterpret_cast<const wchar_t*>(value_name.c_str()) : nullptr, nullptr,
-                       &stored.type, reinterpret_cast<BYTE*>(buffer.data()), &stored.size);
+  const LONG result = RegQueryValueExW(handle, name ? reinterpret_cast<const wchar_t*>(value_name.c_str()) : nullptr,
+                                       nullptr, &stored.type, reinterpret_cast<BYTE*>(buffer.data()), &stored.size);
   RegCloseKey(handle);
   if (result != ERROR_SUCCESS) return std::nullopt;
   stored.data = buffer.substr(0, stored.size / 2);
