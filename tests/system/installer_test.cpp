@@ -259,6 +259,15 @@ TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {
   EXPECT_EQ(starts.size(), 2u);
   EXPECT_TRUE(errors.empty());
 
+  // A data folder that cannot be written to and holds no program yet: the setup-failed message.
+  if (const fs::path locked = read_only_folder(temp.path()); !locked.empty()) {
+    EXPECT_EQ(run_installer(locked / "Zelk", temp.path() / "setup.exe", arguments, v2, system),
+              InstallerOutcome::setup_failed);
+    EXPECT_EQ(errors, (std::vector<std::string>{setup_failed_message}));
+    EXPECT_EQ(starts.size(), 2u);
+    errors.clear();
+  }
+
   // The installer stored as the program and run from there: nothing written, nothing started.
   EXPECT_EQ(run_installer(data, data / "." / "ZelkVoice.exe", arguments, {"other", "other"}, system),
             InstallerOutcome::same_file);
