@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the program the end-to-end tests run: the service origin is the local test server
+# (http://127.0.0.1:8765), the self-updater is on and trusts a test key made here (never the
+# release key). Also builds the small X11 helper. Incremental on re-runs.
+#   build-program.sh SOURCE_DIR OUT_DIR
+set -euo pipefail
+src=$1
+out=$2
+mkdir -p "$out"
+key=$out/test-update-key.pem
+[ -f "$key" ] || openssl genpkey -algorithm ed25519 -out "$key" 2>/dev/null
+public_hex=$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | od -An -v -tx1 | tr -d ' \n')
+cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELK_SERVICE_ORIGIN=http://127.0.0.1:8765 -DZELK_SELF_UPDATE=ON -DZELK_UPDATE_PUBLIC_KEY="$public_hex" \
+  -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$out/build" --target zelkvoice
+cc -O2 -Wall -Wextra -o "$out/x11_helper" "$(dirname "$0")/x11_helper.c" -lX11

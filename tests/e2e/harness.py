@@ -1,0 +1,254 @@
+"""Runs the real zelkvoice program the way a player and a page developer meet it.
+
+Each test gets its own X server (Xvfb), its own home and data folder, its own copy of the program
+and its own page server on the service origin http://127.0.0.1:8765. ctest runs every test in a
+network namespace of its own, so the fixed ports collide with nothing.
+
+Pages report what they see with report(text): a synchronous POST to /report, one line each, which
+the server appends to a file that the test reads.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+ORIGIN = "http://127.0.0.1:8765"
+HOME_URL = ORIGIN + "/"
+INSTANCE_PORT = 47812
+
+# Put first in every test page: the reporter, and every page hook reporting its call.
+PAGE_HEAD = """<!doctype html><html><head><meta charset="utf-8"><title>test page</title><script>
+function report(text) {
+  var request = new XMLHttpRequest();
+  request.open('POST', 'http://127.0.0.1:8765/report', false);
+  try { request.send(String(text)); } catch (e) {}
+}
+report('loaded ' + location.href + ' app=' + window.ZELK_APP);
+window.zelkKey = function (key, down, game) { report('zelkKey ' + key + ',' + down + ',' + game); };
+window.zelkType = function () { report('zelkType'); };
+window.zelkUpdated = function (version) { report('zelkUpdated ' + version); };
+window.zelkBye = function () { report('zelkBye'); };
+window.addEventListener('hashchange', function () { report('hash ' + location.hash); });
+</script>"""
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Session:
+    def __init__(self, name, build_dir):
+        self.build_dir = build_dir
+        self.root = tempfile.mkdtemp(prefix=f"zelk-e2e-{name}-")
+        self.home = os.path.join(self.root, "home")
+        self.site = os.path.join(self.root, "site")
+        self.bin = os.path.join(self.root, "bin")
+        self.program_dir = os.path.join(self.root, "program")
+        self.reports = os.path.join(self.root, "reports.log")
+        self.xdg_open_log = os.path.join(self.root, "xdg-open.log")
+        for folder in (self.home, self.site, self.bin, self.program_dir):
+            os.makedirs(folder)
+        self.data_home = os.path.join(self.home, ".local", "share")
+        self.data_folder = os.path.join(self.data_home, "Zelk")
+        self.program = os.path.join(self.program_dir, "zelkvoice")
+        shutil.copy2(os.path.join(build_dir, "build", "platform", "zelkvoice"), self.program)
+        self.helper = os.path.join(build_dir, "x11_helper")
+        # The system browser as the app meets it: records each argument list as one line.
+        stand_in = os.path.join(self.bin, "xdg-open")
+        with open(stand_in, "w") as out:
+            out.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{self.xdg_open_log}"\n')
+        os.chmod(stand_in, 0o755)
+        open(self.reports, "w").close()
+        self.processes = []
+        self.display = self._start_x_server()
+        runtime = os.path.join(self.root, "run")
+        os.makedirs(runtime, mode=0o700)
+        self.env = {
+            "PATH": self.bin + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_DATA_HOME": self.data_home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+            "DISPLAY": self.display,
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+            "TMPDIR": self.root,
+        }
+        self.server = None
+
+    # --- the machine -------------------------------------------------------------------------
+    def _start_x_server(self):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(server)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            check(chunk, "Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        return ":" + number.decode().strip()
+
+    def start_server(self, root=None):
+        self.server = subprocess.Popen(
+            [sys.executable, os.path.join(SOURCE, "demo", "server.py"), "--port", "8765", "--root", root or self.site,
+             "--report", self.reports], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(self.server)
+        wait_until(lambda: port_open(8765), 5, "the page server did not come up")
+
+    def write_page(self, body, name="index.html"):
+        with open(os.path.join(self.site, name), "w", encoding="utf-8") as out:
+            out.write(PAGE_HEAD + "</head><body>" + body + "</body></html>")
+
+    # --- the app -----------------------------------------------------------------------------
+    def start_app(self, *arguments, env=None):
+        process = subprocess.Popen([self.program, *arguments], env={**self.env, **(env or {})},
+                                   stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.root, "app.log"), "a"))
+        self.processes.append(process)
+        return process
+
+    def app_pids(self):
+        """Every running process of this session's program, also those the app started itself."""
+        found = subprocess.run(["pgrep", "-f", "^" + self.program], capture_output=True, text=True).stdout
+        return [int(pid) for pid in found.split()]
+
+    def x(self, *arguments):
+        return subprocess.run(list(arguments), env=self.env, capture_output=True, text=True)
+
+    def main_window(self, timeout=10):
+        """The id of the visible main window, titled "ZelkVoice"."""
+        found = []
+
+        def look():
+            result = self.x("xdotool", "search", "--onlyvisible", "--name", "^ZelkVoice$")
+            found[:] = [int(w) for w in result.stdout.split()]
+            return found
+
+        wait_until(look, timeout, "no visible ZelkVoice window")
+        return found[0]
+
+    def visible_windows(self, title="^ZelkVoice$"):
+        result = self.x("xdotool", "search", "--onlyvisible", "--name", title)
+        return [int(w) for w in result.stdout.split()]
+
+    def focused_window(self):
+        return int(self.x("xdotool", "getwindowfocus").stdout.strip() or 0)
+
+    def start_game_window(self):
+        helper = subprocess.Popen([self.helper, "game-window"], env=self.env, stdout=subprocess.PIPE, text=True)
+        self.processes.append(helper)
+        return int(helper.stdout.readline())
+
+    # --- what the page and the browser saw ---------------------------------------------------
+    def report_lines(self):
+        with open(self.reports, encoding="utf-8") as source:
+            return [line.rstrip("\n") for line in source]
+
+    def wait_report(self, text, timeout=15):
+        """Waits for a report line that begins with `text`; returns it."""
+        found = []
+
+        def look():
+            found[:] = [line for line in self.report_lines() if line.startswith(text)]
+            return found
+
+        wait_until(look, timeout, f"the page never reported {text!r}; it reported {self.report_lines()!r}")
+        return found[0]
+
+    def xdg_open_calls(self):
+        if not os.path.exists(self.xdg_open_log):
+            return []
+        with open(self.xdg_open_log, encoding="utf-8") as source:
+            return [line.rstrip("\n") for line in source]
+
+    def close(self, keep):
+        for pid in self.app_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        if keep:
+            print(f"kept for a look: {self.root}")
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+def port_open(port):
+    import socket
+    with socket.socket() as probe:
+        return probe.connect_ex(("127.0.0.1", port)) == 0
+
+
+def wait_until(condition, timeout, message):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure(message)
+
+
+def wait_exit(process, timeout):
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the process did not end within {timeout} s")
+
+
+def post(path, headers, port=INSTANCE_PORT):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", data=b"", method="POST", headers=headers)
+    try:
+        with urllib.request.urlopen(request, timeout=5) as response:
+            return response.status, dict(response.headers)
+    except urllib.error.HTTPError as error:
+        return error.code, dict(error.headers)
+
+
+def run(tests):
+    """Runs each named test function with a fresh session; exit code 1 when any failed."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="folder made by build-program.sh")
+    parser.add_argument("--keep", action="store_true", help="keep the session folders")
+    parser.add_argument("only", nargs="*")
+    args = parser.parse_args()
+    failed = 0
+    for test in tests:
+        if args.only and test.__name__ not in args.only:
+            continue
+        session = Session(test.__name__, args.build)
+        started = time.monotonic()
+        ok = False
+        try:
+            test(session)
+            ok = True
+        except Exception:
+            traceback.print_exc()
+        print(f"{'ok  ' if ok else 'FAIL'} {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
+        if not ok:
+            failed += 1
+            log = os.path.join(session.root, "app.log")
+            if os.path.exists(log):
+                print("app stderr:\n" + open(log, errors="replace").read()[-3000:])
+        session.close(keep=args.keep or not ok)
+    sys.exit(1 if failed else 0)
