@@ -73,7 +73,8 @@ void KeyWatcher::post_owed_releases() {
 }
 
 void KeyWatcher::forget_unwatched() {
-  const std::size_t removed = std::erase_if(key_states_, [this](const KeyState& record) { return !watched_[record.key]; });
+  const std::size_t removed =
+      std::erase_if(key_states_, [this](const KeyState& record) { return !watched_[record.key]; });
   if (removed == 0) return;
   record_of_.fill(-1);
   for (std::size_t i = 0; i < key_states_.size(); ++i) record_of_[key_states_[i].key] = static_cast<std::int16_t>(i);

@@ -7,8 +7,8 @@
 #include "app/core/text.h"
 
 #include <X11/XF86keysym.h>
-#include <X11/Xatom.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>  // XESetWireToError
 #include <X11/Xutil.h>

@@ -47,7 +47,8 @@ void sleep_between_polls(std::chrono::nanoseconds duration) {
   if (timer != nullptr) {
     LARGE_INTEGER due;
     due.QuadPart = -static_cast<LONGLONG>(duration.count() / 100);  // relative, in 100 ns units
-    if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) && WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0) {
+    if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
+        WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0) {
       return;
     }
   }

@@ -48,8 +48,8 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
   std::atomic<bool> stop{false};
   std::thread thread([&] { run_key_watcher_until(watcher, state, stop); });
 
-  const std::vector<std::vector<std::uint8_t>> lists = {
-      {17, 18}, {18, 65, 17, 17}, {}, {16, 17, 18, 19, 20, 65, 66}, {65}, {19, 16}};
+  const std::vector<std::vector<std::uint8_t>> lists = {{17, 18}, {18, 65, 17, 17}, {}, {16, 17, 18, 19, 20, 65, 66},
+                                                        {65},     {19, 16}};
   for (int round = 0; round < 30; ++round) {
     state.replace_watched_keys(lists[static_cast<std::size_t>(round) % lists.size()]);
     state.set_typing_detection(round % 3 != 0);

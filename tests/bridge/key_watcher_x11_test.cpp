@@ -102,12 +102,9 @@ TEST_F(X11Probe, ForegroundClassIsTheClassPartOfWmClass) {
     std::string expected;
   };
   const Row rows[] = {
-      {"game window", game, "grcWindow"},
-      {"other letter case", other_case, "GrcWindow"},
-      {"no WM_CLASS", nameless, ""},
-      {"a window that no longer exists", gone, ""},
-      {"no active window", None, ""},
-      {"game window again", game, "grcWindow"},
+      {"game window", game, "grcWindow"}, {"other letter case", other_case, "GrcWindow"},
+      {"no WM_CLASS", nameless, ""},      {"a window that no longer exists", gone, ""},
+      {"no active window", None, ""},     {"game window again", game, "grcWindow"},
   };
   for (const Row& row : rows) {
     put_in_front(row.front);
@@ -259,10 +256,11 @@ TEST_F(X11Probe, WatcherReportsKeysWithTheGameFlag) {
   const std::vector<std::uint8_t> watched = {0x41, 0x11};
   auto posts = [&](const AppEvent& expected) {
     return eventually([&] {
-      recorder.events.clear();
-      watcher.step(watched, false);
-      return !recorder.events.empty();
-    }) && recorder.events == std::vector<AppEvent>{expected};
+             recorder.events.clear();
+             watcher.step(watched, false);
+             return !recorder.events.empty();
+           }) &&
+           recorder.events == std::vector<AppEvent>{expected};
   };
   watcher.step(watched, false);
 

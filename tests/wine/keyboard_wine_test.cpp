@@ -42,8 +42,8 @@ class FakeGame {
     startup.hStdOutput = child_out;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::wstring command = L"\"" + helper_path() + L"\" " + class_name;
-    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                              &process_) != 0;
+    started_ =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_) != 0;
     CloseHandle(child_in);
     CloseHandle(child_out);
     if (started_) first_answer_ = read_line();
@@ -161,10 +161,11 @@ TEST(WindowsKeyProbe, WatcherReportsKeysWithTheGameFlag) {
   const std::vector<std::uint8_t> watched = {key_control, key_k};
   auto posts = [&](const std::vector<AppEvent>& expected) {
     return eventually([&] {
-      recorder.events.clear();
-      watcher.step(watched, false);
-      return !recorder.events.empty();
-    }) && recorder.events == expected;
+             recorder.events.clear();
+             watcher.step(watched, false);
+             return !recorder.events.empty();
+           }) &&
+           recorder.events == expected;
   };
   watcher.step(watched, false);
   {
