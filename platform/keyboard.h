@@ -25,7 +25,10 @@ class KeyProbe {
 };
 
 // The system's probe. Windows: GetAsyncKeyState and GetClassNameW. Linux: a display connection of its
-// own to the X server; without one every key reads as up and there is no foreground window.
+// own to the X server, key symbols looked up by a table per virtual-key code, the class part of
+// WM_CLASS of _NET_ACTIVE_WINDOW; it never sets `key_pressed_since_last_query` (X keeps no such
+// history) and cannot see the side mouse buttons. Without a connection every key reads as up and
+// there is no foreground window.
 std::unique_ptr<KeyProbe> open_key_probe();
 
 // Sleeps about `duration` between two polls. On Windows a plain Sleep would round 8 ms up to the

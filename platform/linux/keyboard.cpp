@@ -24,17 +24,18 @@ namespace zelk::platform {
 namespace {
 
 // Windows virtual-key codes and the X key symbols of the keys that send them (US layout for the
-// OEM keys). A code with several symbols reads as down while any of their keys is down.
+// OEM keys). A code with several symbols reads as down while any of their keys is down. The keypad
+// digits and decimal key always read as their keypad codes: Windows turns them into cursor codes
+// while Num Lock is off, which this table does not follow.
 struct KeySymbols {
   std::uint8_t virtual_key;
   std::array<KeySym, 3> symbols;
 };
 
 constexpr KeySymbols key_symbols[] = {
-    {0x03, {XK_Break}},
     {0x08, {XK_BackSpace}},
     {0x09, {XK_Tab}},
-    {0x0C, {XK_Clear, XK_KP_Begin}},
+    {0x0C, {XK_Clear}},
     {0x0D, {XK_Return, XK_KP_Enter}},
     {0x10, {XK_Shift_L, XK_Shift_R}},
     {0x11, {XK_Control_L, XK_Control_R}},

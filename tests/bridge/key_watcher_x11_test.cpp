@@ -152,6 +152,12 @@ TEST_F(X11Probe, KeysReadDownByTheirWindowsCodes) {
       {"backslash", {0xDC}, {}},
       {"apostrophe", {0xDE}, {}},
       {"Escape", {0x1B}, {}},
+      {"KP_4", {0x64}, {0x25}},
+      {"KP_Decimal", {0x6E}, {0x2E}},
+      {"less", {0xE2}, {0xBC}},
+      {"Pause", {0x13}, {0x03}},
+      {"Home", {0x24}, {0x67}},
+      {"Menu", {0x5D}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
