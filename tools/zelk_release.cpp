@@ -158,8 +158,8 @@ int sign(const std::string& key_file, const std::string& program, const std::str
   out << R"({"version": ")" << version << R"(", "sig": ")" << to_hex(signature.data(), signature.size()) << "\"}\n";
   out.close();
   if (!out) return fail("cannot write " + manifest);
-  std::cout << "signed " << program << " as " << version << " for the public key "
-            << to_hex(key.data(), key.size()) << "\n";
+  std::cout << "signed " << program << " as " << version << " for the public key " << to_hex(key.data(), key.size())
+            << "\n";
   return 0;
 }
 

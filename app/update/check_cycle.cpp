@@ -7,9 +7,7 @@
 namespace zelk {
 namespace {
 
-bool begins_with_mz(const ByteBuffer& bytes) {
-  return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
-}
+bool begins_with_mz(const ByteBuffer& bytes) { return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z'; }
 
 }  // namespace
 

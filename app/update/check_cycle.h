@@ -51,7 +51,7 @@ enum class CycleResult {
   bad_signature_text,
   program_download_failed,
   program_unreadable,
-  program_rejected,   // size or "MZ"
+  program_rejected,  // size or "MZ"
   signature_invalid,
   rename_away_failed,
   rename_in_failed,

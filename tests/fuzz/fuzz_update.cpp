@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 4096 || !zelk::is_valid_utf8(text)) return 0;
   const std::optional<std::string_view> version = zelk::json_string_value(text, "version");
   if (version) {
-    if (version->data() < text.data() || version->data() + version->size() > text.data() + text.size()) __builtin_trap();
+    if (version->data() < text.data() || version->data() + version->size() > text.data() + text.size())
+      __builtin_trap();
     if (const std::optional<zelk::Version> parsed = zelk::parse_version(*version)) {
       zelk::is_newer(*parsed, zelk::Version{1, 0, 9});
       zelk::download_url("https://zelkvoice.app", *version);

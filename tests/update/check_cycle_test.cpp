@@ -73,7 +73,8 @@ class CheckCycle : public ::testing::Test {
     if (release.edit_sig) release.edit_sig(sig);
     std::string manifest = manifest_json(release.version, sig);
     if (release.edit_manifest) release.edit_manifest(manifest);
-    if (release.pad_manifest_to > manifest.size()) manifest.insert(manifest.size() - 1, release.pad_manifest_to - manifest.size(), ' ');
+    if (release.pad_manifest_to > manifest.size())
+      manifest.insert(manifest.size() - 1, release.pad_manifest_to - manifest.size(), ' ');
     if (!release.manifest_download_fails) server_.manifest = manifest;
     if (!release.program_download_fails) server_.program = program;
     files_.failing_rename = release.failing_rename;
@@ -100,49 +101,63 @@ const auto cut_sig = [](std::size_t size) { return [size](std::string& sig) { si
 
 const Row rows[] = {
     {"a newer signed release is installed", [](Release&) {}, {CycleResult::installed, true, false, false, true}},
-    {"a leftover old program is replaced", [](Release& r) { r.leftover_old = true; },
+    {"a leftover old program is replaced",
+     [](Release& r) { r.leftover_old = true; },
      {CycleResult::installed, true, false, false, true}},
-    {"manifest download fails", [](Release& r) { r.manifest_download_fails = true; },
+    {"manifest download fails",
+     [](Release& r) { r.manifest_download_fails = true; },
      {CycleResult::manifest_download_failed, false, true}},
-    {"manifest is not UTF-8", [](Release& r) { r.edit_manifest = [](std::string& m) { m += "\xFF"; }; },
+    {"manifest is not UTF-8",
+     [](Release& r) { r.edit_manifest = [](std::string& m) { m += "\xFF"; }; },
      {CycleResult::manifest_unreadable, false, true}},
     {"manifest of 4097 bytes", [](Release& r) { r.pad_manifest_to = 4097; }, {CycleResult::manifest_too_large}},
-    {"manifest of 4096 bytes", [](Release& r) { r.pad_manifest_to = 4096; },
+    {"manifest of 4096 bytes",
+     [](Release& r) { r.pad_manifest_to = 4096; },
      {CycleResult::installed, true, false, false, true}},
-    {"no version", [](Release& r) { r.edit_manifest = [](std::string& m) { m.replace(m.find("version"), 7, "versio_"); }; },
+    {"no version",
+     [](Release& r) { r.edit_manifest = [](std::string& m) { m.replace(m.find("version"), 7, "versio_"); }; },
      {CycleResult::no_version}},
     {"version of two parts", [](Release& r) { r.version = "1.1"; }, {CycleResult::bad_version}},
     {"version of four parts", [](Release& r) { r.version = "1.0.9.1"; }, {CycleResult::bad_version}},
     {"same version", [](Release& r) { r.version = "1.0.9"; }, {CycleResult::not_newer}},
     {"older version", [](Release& r) { r.version = "1.0.8"; }, {CycleResult::not_newer}},
-    {"1.0.10 is newer than 1.0.9", [](Release& r) { r.version = "1.0.10"; },
+    {"1.0.10 is newer than 1.0.9",
+     [](Release& r) { r.version = "1.0.10"; },
      {CycleResult::installed, true, false, false, true}},
-    {"01.0.10 is used as written", [](Release& r) { r.version = "01.0.10"; },
+    {"01.0.10 is used as written",
+     [](Release& r) { r.version = "01.0.10"; },
      {CycleResult::installed, true, false, false, true}},
-    {"no sig", [](Release& r) { r.edit_manifest = [](std::string& m) { m.replace(m.find("sig"), 3, "sag"); }; },
+    {"no sig",
+     [](Release& r) { r.edit_manifest = [](std::string& m) { m.replace(m.find("sig"), 3, "sag"); }; },
      {CycleResult::bad_signature_text}},
     {"sig of 127 characters", [](Release& r) { r.edit_sig = cut_sig(127); }, {CycleResult::bad_signature_text}},
     {"sig of 129 characters", [](Release& r) { r.edit_sig = cut_sig(129); }, {CycleResult::bad_signature_text}},
-    {"sig not hexadecimal", [](Release& r) { r.edit_sig = [](std::string& s) { s[77] = 'x'; }; },
+    {"sig not hexadecimal",
+     [](Release& r) { r.edit_sig = [](std::string& s) { s[77] = 'x'; }; },
      {CycleResult::bad_signature_text}},
-    {"sig in upper case", [](Release& r) {
-       r.edit_sig = [](std::string& s) { std::transform(s.begin(), s.end(), s.begin(), ::toupper); };
-     }, {CycleResult::installed, true, false, false, true}},
-    {"program download fails", [](Release& r) { r.program_download_fails = true; },
+    {"sig in upper case",
+     [](Release& r) { r.edit_sig = [](std::string& s) { std::transform(s.begin(), s.end(), s.begin(), ::toupper); }; },
+     {CycleResult::installed, true, false, false, true}},
+    {"program download fails",
+     [](Release& r) { r.program_download_fails = true; },
      {CycleResult::program_download_failed, false, false, true}},
     {"program of 99999 bytes", [](Release& r) { r.program_size = 99999; }, {CycleResult::program_rejected}},
-    {"program of 100000 bytes", [](Release& r) { r.program_size = 100000; },
+    {"program of 100000 bytes",
+     [](Release& r) { r.program_size = 100000; },
      {CycleResult::installed, true, false, false, true}},
-    {"program of 20000000 bytes", [](Release& r) { r.program_size = 20000000; },
+    {"program of 20000000 bytes",
+     [](Release& r) { r.program_size = 20000000; },
      {CycleResult::installed, true, false, false, true}},
     {"program of 20000001 bytes", [](Release& r) { r.program_size = 20000001; }, {CycleResult::program_rejected}},
     {"program without MZ", [](Release& r) { r.mz = false; }, {CycleResult::program_rejected}},
     {"signed without the version", [](Release& r) { r.signed_version = ""; }, {CycleResult::signature_invalid}},
     {"signed for another version", [](Release& r) { r.signed_version = "1.2.1"; }, {CycleResult::signature_invalid}},
     {"signed with another key", [](Release& r) { r.other_key = true; }, {CycleResult::signature_invalid}},
-    {"renaming the program away fails", [](Release& r) { r.failing_rename = 1; },
+    {"renaming the program away fails",
+     [](Release& r) { r.failing_rename = 1; },
      {CycleResult::rename_away_failed, false, false, true}},
-    {"renaming the new program in fails", [](Release& r) { r.failing_rename = 2; },
+    {"renaming the new program in fails",
+     [](Release& r) { r.failing_rename = 2; },
      {CycleResult::rename_in_failed, false, false, true}},
 };
 
@@ -177,8 +192,8 @@ TEST_P(CheckCycleRow, LeavesTheProgramAndTheWorkFilesAsExpected) {
   if (program_asked) {
     EXPECT_EQ(server_.requests[1], std::string(origin) + "/ZelkVoice-app.exe?v=" + release.version);
   }
-  const bool before_program = row.expected.result <= CycleResult::bad_signature_text &&
-                              row.expected.result != CycleResult::installed;
+  const bool before_program =
+      row.expected.result <= CycleResult::bad_signature_text && row.expected.result != CycleResult::installed;
   EXPECT_EQ(program_asked, !before_program);
 }
 

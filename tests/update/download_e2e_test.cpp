@@ -23,9 +23,7 @@ std::string environment(const char* name) {
 
 class LocalServer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(origin_.empty()) << "run through with-http-server.sh";
-  }
+  void SetUp() override { ASSERT_FALSE(origin_.empty()) << "run through with-http-server.sh"; }
   std::string requests() const {
     const Bytes log = read_bytes(path_from_utf8(environment("ZELK_TEST_REQUEST_LOG")));
     return std::string(log.begin(), log.end());

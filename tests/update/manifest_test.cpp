@@ -75,8 +75,8 @@ TEST(ParseVersion, ReadsThreeUnsignedParts) {
 TEST(IsNewer, ComparesNumericallyMajorFirst) {
   const Version current{1, 0, 9};
   const std::pair<Version, bool> cases[] = {
-      {{1, 0, 9}, false},  {{1, 0, 8}, false}, {{1, 0, 10}, true},  {{1, 1, 0}, true},
-      {{2, 0, 0}, true},   {{0, 9, 99}, false}, {{1, 0, 4294967295u}, true}, {{0, 4294967295u, 4294967295u}, false},
+      {{1, 0, 9}, false}, {{1, 0, 8}, false},  {{1, 0, 10}, true},          {{1, 1, 0}, true},
+      {{2, 0, 0}, true},  {{0, 9, 99}, false}, {{1, 0, 4294967295u}, true}, {{0, 4294967295u, 4294967295u}, false},
   };
   for (const auto& [remote, newer] : cases) {
     EXPECT_EQ(is_newer(remote, current), newer) << remote[0] << "." << remote[1] << "." << remote[2];
@@ -106,8 +106,8 @@ TEST(DecodeSignature, ReadsPairsOfHexDigits) {
 
   // "+" and one digit read as that digit, in any pair.
   std::string plus = hex(expected, false);
-  plus.replace(0, 2, "+3");   // byte 0 is 0x03
-  plus.replace(2, 2, "+7");   // byte 1 is 0x07
+  plus.replace(0, 2, "+3");  // byte 0 is 0x03
+  plus.replace(2, 2, "+7");  // byte 1 is 0x07
   EXPECT_EQ(decode_signature(plus), expected);
 }
 

@@ -67,7 +67,8 @@ TEST(VerifyUpdate, AcceptsTheRfc8032VectorsWhereverFileAndVersionMeet) {
       ByteBuffer file(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(split));
       const std::string version(message.begin() + static_cast<std::ptrdiff_t>(split), message.end());
       EXPECT_TRUE(verify_update(file, version, signature, key)) << v.message << " split " << split;
-      EXPECT_EQ(Bytes(file.begin(), file.end()), Bytes(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(split)));
+      EXPECT_EQ(Bytes(file.begin(), file.end()),
+                Bytes(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(split)));
     }
   }
 }
