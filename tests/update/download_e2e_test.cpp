@@ -69,6 +69,15 @@ TEST_F(LocalServer, AnHttpErrorOrNoServerIsAFailureAndTheOldFileIsGone) {
   EXPECT_NE(read_bytes(target), (Bytes{'o', 'l', 'd'}));
 }
 
+#ifndef _WIN32
+TEST_F(LocalServer, RefusesAnHttpsServerTheSystemDoesNotTrust) {
+  const std::string untrusted = environment("ZELK_TEST_UNTRUSTED_ORIGIN");
+  ASSERT_FALSE(untrusted.empty()) << "with-http-server.sh needs openssl and curl for the HTTPS server";
+  write_bytes(served_ / "download-tls.bin", random_program(1000));
+  EXPECT_FALSE(platform::download_to_file(untrusted + "/download-tls.bin", folder_.path() / "target"));
+}
+#endif
+
 class LocalUpdate : public LocalServer {
  protected:
   void SetUp() override {
