@@ -37,9 +37,9 @@ struct UpdateEnvironment {
   std::function<void(std::chrono::seconds)> sleep;
 };
 
-// Why a cycle ended; every value but `installed` means: try again after the pause.
+// Why a cycle ended, in the order of the cycle's steps; every value but `installed` means: try again
+// after the pause.
 enum class CycleResult {
-  installed,
   no_program_folder,
   clock_before_1970,
   manifest_download_failed,
@@ -55,6 +55,7 @@ enum class CycleResult {
   signature_invalid,
   rename_away_failed,
   rename_in_failed,
+  installed,
 };
 
 struct CycleOutcome {

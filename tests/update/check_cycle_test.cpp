@@ -30,6 +30,7 @@ struct Release {
   bool manifest_download_fails = false;
   bool program_download_fails = false;
   int failing_rename = 0;
+  std::string failing_read;
   bool leftover_old = false;
 };
 
@@ -46,6 +47,8 @@ struct Row {
   std::function<void(Release&)> change;
   Expected expected;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 class CheckCycle : public ::testing::Test {
  protected:
@@ -78,6 +81,7 @@ class CheckCycle : public ::testing::Test {
     if (!release.manifest_download_fails) server_.manifest = manifest;
     if (!release.program_download_fails) server_.program = program;
     files_.failing_rename = release.failing_rename;
+    files_.failing_read = release.failing_read;
     if (release.leftover_old) write_bytes(folder_.path() / "ZelkVoice.old", {'o', 'l', 'd'});
     return program;
   }
@@ -110,6 +114,9 @@ const Row rows[] = {
     {"manifest is not UTF-8",
      [](Release& r) { r.edit_manifest = [](std::string& m) { m += "\xFF"; }; },
      {CycleResult::manifest_unreadable, false, true}},
+    {"manifest cannot be read",
+     [](Release& r) { r.failing_read = "update.json"; },
+     {CycleResult::manifest_unreadable, false, true}},
     {"manifest of 4097 bytes", [](Release& r) { r.pad_manifest_to = 4097; }, {CycleResult::manifest_too_large}},
     {"manifest of 4096 bytes",
      [](Release& r) { r.pad_manifest_to = 4096; },
@@ -141,6 +148,9 @@ const Row rows[] = {
     {"program download fails",
      [](Release& r) { r.program_download_fails = true; },
      {CycleResult::program_download_failed, false, false, true}},
+    {"program cannot be read",
+     [](Release& r) { r.failing_read = "ZelkVoice.new"; },
+     {CycleResult::program_unreadable, false, false, true}},
     {"program of 99999 bytes", [](Release& r) { r.program_size = 99999; }, {CycleResult::program_rejected}},
     {"program of 100000 bytes",
      [](Release& r) { r.program_size = 100000; },
@@ -192,9 +202,7 @@ TEST_P(CheckCycleRow, LeavesTheProgramAndTheWorkFilesAsExpected) {
   if (program_asked) {
     EXPECT_EQ(server_.requests[1], std::string(origin) + "/ZelkVoice-app.exe?v=" + release.version);
   }
-  const bool before_program =
-      row.expected.result <= CycleResult::bad_signature_text && row.expected.result != CycleResult::installed;
-  EXPECT_EQ(program_asked, !before_program);
+  EXPECT_EQ(program_asked, row.expected.result > CycleResult::bad_signature_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckCycleRow, ::testing::ValuesIn(rows), [](const auto& info) {

@@ -59,15 +59,20 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-// The real files, with the n-th rename (1-based) failing when asked.
+// The real files, with the n-th rename (1-based) or the reading of one file failing when asked.
 class ScriptedFiles : public UpdateFiles {
  public:
+  FileRead read(const std::filesystem::path& file, std::size_t max_size, std::size_t spare) override {
+    if (file.filename() == failing_read) return {};
+    return UpdateFiles::read(file, max_size, spare);
+  }
   bool rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (++renames == failing_rename) return false;
     return UpdateFiles::rename(from, to);
   }
   int failing_rename = 0;
   int renames = 0;
+  std::filesystem::path failing_read;
 };
 
 // Serves "/app.json" and "/ZelkVoice-app.exe" from memory, as download_to_file would: the target is
