@@ -38,7 +38,8 @@ std::optional<std::uint32_t> parse_version_part(std::string_view part) {
 }  // namespace
 
 std::optional<std::string_view> json_string_value(std::string_view text, std::string_view key) {
-  const std::string pattern = "\"" + std::string(key) + "\"";
+  std::string pattern(1, '"');
+  pattern.append(key).push_back('"');
   const std::size_t found = text.find(pattern);
   if (found == std::string_view::npos) return std::nullopt;
   std::string_view rest = trim_unicode_front(text.substr(found + pattern.size()));
