@@ -186,8 +186,8 @@ WebView::WebView(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WebView::~WebView() = default;
 
 void WebView::evaluate_script(const std::string& script) {
-  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 void WebView::load_url(const std::string& url) { webkit_web_view_load_uri(impl_->view, url.c_str()); }
@@ -225,9 +225,8 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   std::vector<std::string> scripts{bridge_script(impl->token)};
   scripts.insert(scripts.end(), b.init_scripts.begin(), b.init_scripts.end());
   for (const std::string& source : scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }

@@ -16,7 +16,9 @@ const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
 struct RecordingActions : PageCommandActions {
   std::vector<std::string>& log;
   explicit RecordingActions(std::vector<std::string>& log) : log(log) {}
-  void set_autostart(const std::string& path, bool on) override { log.push_back("autostart " + path + (on ? " on" : " off")); }
+  void set_autostart(const std::string& path, bool on) override {
+    log.push_back("autostart " + path + (on ? " on" : " off"));
+  }
   void create_shortcuts(const std::string& path, bool desktop) override {
     log.push_back("shortcuts " + path + (desktop ? " desktop" : ""));
   }
@@ -87,11 +89,11 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_EQ(start({"zelkvoice", "zelkvoice://pair/AbC-1.x@y/more", "--tray"}), 0);
-  EXPECT_THAT(log, ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
-                               "first run /data/Zelk /opt/zelk/zelkvoice", "event loop",
-                               "remove old /opt/zelk/zelkvoice", "updater /opt/zelk/zelkvoice", "bridge server",
-                               "key watcher", "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y",
-                               "run"));
+  EXPECT_THAT(
+      log,
+      ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice", "first run /data/Zelk /opt/zelk/zelkvoice",
+                  "event loop", "remove old /opt/zelk/zelkvoice", "updater /opt/zelk/zelkvoice", "bridge server",
+                  "key watcher", "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->data_folder, std::filesystem::path("/data/Zelk/webview"));
   EXPECT_EQ(builder->browser_arguments, std::string(browser_arguments));
@@ -124,7 +126,7 @@ TEST_F(Fixture, MissingEngineShowsTheMessageThenTheDownloadPage) {
   EXPECT_EQ(start({"zelkvoice"}), 0);
   const std::vector<std::string> tail(log.end() - 3, log.end());
   EXPECT_THAT(tail, ElementsAre("web view https://zelkvoice.app/", "missing runtime message",
-                                 std::string("open external ") + runtime_download_url));
+                                std::string("open external ") + runtime_download_url));
 }
 
 // The handlers the web view is built with, as the page meets them while the loop runs (they refer

@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""The demo page in the app, as the README shows it: the app's version, a pairing, keys and typing."""
+import os
+import time
+
+import harness
+from harness import check
+
+
+def demo_page_shows_what_the_app_sends(s):
+    s.start_server(root=os.path.join(harness.SOURCE, "demo"))
+    s.start_app()
+    check("ZELK_APP=1.0.9" in s.wait_report("demo loaded"), s.report_lines())
+    window = s.main_window()
+    s.x("xdotool", "windowfocus", "--sync", str(window))
+    time.sleep(0.3)
+    # Keyboard only: Tab to the "b" button after the key list field, press it, then "type 1".
+    s.x("xdotool", "key", "--delay", "80", "Tab", "Tab", "Return")
+    s.wait_report('→ "b 17,18"')
+    time.sleep(0.2)
+    s.x("xdotool", "key", "--delay", "80", "Tab", "Return")
+    s.wait_report('→ "type 1"')
+    time.sleep(0.2)
+    s.x("xdotool", "keydown", "ctrl")
+    s.wait_report("zelkKey(17,1,0)")
+    s.x("xdotool", "keyup", "ctrl")
+    s.wait_report("zelkKey(17,0,0)")
+    s.x("xdotool", "type", "--delay", "60", "gg")
+    s.wait_report("zelkType()")
+    status, _ = harness.post("/pair/Demo-Token.42", {"Origin": "https://cfx-nui-demo", "x-zelk": "1"})
+    check(status == 204, status)
+    s.wait_report("Adresse #Demo-Token.42")
+    time.sleep(0.5)
+    shot = os.path.join(s.build_dir, "screenshot.png")
+    s.x("import", "-window", str(window), shot)
+    check(os.path.getsize(shot) > 10000, "the screenshot is empty")
+
+
+if __name__ == "__main__":
+    harness.run([demo_page_shows_what_the_app_sends])

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""One running instance: later starts hand over their link; the bridge pairs from the game's pages."""
+import os
+import time
+
+import harness
+from harness import check
+
+
+def later_starts_hand_over_and_bring_the_window_to_the_front(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    window = s.main_window()
+    entries = sorted(os.listdir(s.data_folder))
+
+    # A pairing link: the second process ends at once, the running page gets the token.
+    game = s.start_game_window()
+    check(s.focused_window() == game, "the game window should have the focus first")
+    second = s.start_app("zelkvoice://pair/Tok-1.a@b/rest")
+    check(harness.wait_exit(second, 5) == 0, "second start exit code")
+    s.wait_report("hash #Tok-1.a@b")
+    harness.wait_until(lambda: s.focused_window() == window, 5, "the app window did not come to the front")
+
+    # A plain start: the window comes forward again, the page is not reloaded.
+    s.x("xdotool", "windowfocus", "--sync", str(game))
+    third = s.start_app()
+    check(harness.wait_exit(third, 5) == 0, "third start exit code")
+    harness.wait_until(lambda: s.focused_window() == window, 5, "the app window did not come to the front")
+    time.sleep(0.5)
+    loads = [line for line in s.report_lines() if line.startswith("loaded ")]
+    check(len(loads) == 1, "the page was reloaded: %r" % loads)
+    check(sorted(os.listdir(s.data_folder)) == entries, "a second start wrote into the data folder")
+
+
+def the_game_pairs_through_the_bridge(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    status, headers = harness.post("/pair/GameTok9", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})
+    check(status == 204, status)
+    check(headers.get("Access-Control-Allow-Origin") == "https://cfx-nui-zelk", headers)
+    check(headers.get("Access-Control-Allow-Private-Network") == "true", headers)
+    s.wait_report("hash #GameTok9")
+    status, _ = harness.post("/pair/Other", {"Origin": "https://example.com", "x-zelk": "1"})
+    check(status == 403, status)
+    time.sleep(0.5)
+    check(not any(line.startswith("hash #Other") for line in s.report_lines()), s.report_lines())
+
+
+if __name__ == "__main__":
+    harness.run([later_starts_hand_over_and_bring_the_window_to_the_front, the_game_pairs_through_the_bridge])

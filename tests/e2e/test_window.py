@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""The main window and the web view settings a player meets: size, icon, zoom, language, autoplay."""
+import re
+import time
+
+import harness
+from harness import check
+
+# Half a second of silence as a WAV file, for the autoplay check.
+SILENCE = ("data:audio/wav;base64,UklGRiQAAABXQVZFZm10IBAAAAABAAEAQB8AAEAfAAABAAgAZGF0YQAAAAA=")
+
+
+def window_has_its_title_size_minimum_and_icon(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    window = s.main_window()
+    geometry = s.x("xwininfo", "-id", str(window)).stdout
+    width = int(re.search(r"Width: (\d+)", geometry).group(1))
+    height = int(re.search(r"Height: (\d+)", geometry).group(1))
+    check((width, height) == (1280, 820), f"client area {width} x {height}")
+    hints = s.x("xprop", "-id", str(window), "WM_NORMAL_HINTS", "_NET_WM_ICON", "WM_NAME").stdout
+    check("program specified minimum size: 420 by 560" in hints, hints)
+    check('WM_NAME(STRING) = "ZelkVoice"' in hints or 'WM_NAME(UTF8_STRING) = "ZelkVoice"' in hints, hints)
+    check("Icon (64 x 64)" in hints, "no 64 x 64 window icon: " + hints[:300])
+
+
+def page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay(s):
+    s.write_page(f"""<script>
+      function zoom() {{ return window.devicePixelRatio + ' ' + window.innerWidth; }}
+      report('zoom before ' + zoom());
+      report('language ' + navigator.language);
+      var audio = new Audio('{SILENCE}');
+      audio.play().then(function () {{ report('autoplay allowed'); }},
+                        function (e) {{ report('autoplay ' + e.name); }});
+      window.addEventListener('keyup', function () {{ setTimeout(function () {{ report('zoom after ' + zoom()); }}, 300); }});
+    </script>""")
+    s.start_server()
+    s.start_app(env={"LANGUAGE": "de_AT:de"})
+    s.wait_report("zoom before")
+    check(s.wait_report("language") == "language de-AT", s.report_lines())
+    autoplay = s.wait_report("autoplay")
+    check(autoplay != "autoplay NotAllowedError", autoplay)
+    window = s.main_window()
+    s.x("xdotool", "windowfocus", "--sync", str(window))
+    s.x("xdotool", "mousemove", "--window", str(window), "400", "300")
+    s.x("xdotool", "keydown", "ctrl", "click", "4", "click", "4", "key", "plus", "key", "equal", "keyup", "ctrl")
+    time.sleep(0.2)
+    s.x("xdotool", "key", "a")
+    after = s.wait_report("zoom after")
+    check(after.replace("after", "before") == s.wait_report("zoom before"), after)
+
+
+if __name__ == "__main__":
+    harness.run([window_has_its_title_size_minimum_and_icon,
+                 page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay])
