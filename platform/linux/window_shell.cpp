@@ -10,10 +10,15 @@
 namespace zelk::platform {
 namespace {
 
+// Showing and restoring reach the screen only when the X server (or the window manager) has mapped
+// the window, some time after the call. The state read back is the one asked for, as on Windows,
+// and a request for the foreground waits until the window can take the focus.
 class GtkMainWindow final : public MainWindowOps {
  public:
   explicit GtkMainWindow(GtkWindow* window) : window_(window) {
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+    g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
   }
 
   void set_visible(bool visible) override {
@@ -24,14 +29,26 @@ class GtkMainWindow final : public MainWindowOps {
     }
   }
   void set_minimised(bool minimised) override {
+    minimised_ = minimised;
     if (minimised) {
       gtk_window_iconify(window_);
     } else {
       gtk_window_deiconify(window_);
     }
   }
-  WindowState state() const override { return {gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE, iconified_}; }
+  WindowState state() const override { return {gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE, minimised_}; }
   void bring_to_foreground() override {
+    if (viewable()) {
+      present();
+    } else {
+      focus_pending_ = true;
+    }
+  }
+
+ private:
+  bool viewable() const { return mapped_ && !iconified_; }
+
+  void present() {
     // Window managers refuse focus to a request without a recent timestamp; the server's own
     // current time is as recent as it gets.
     guint32 time = GDK_CURRENT_TIME;
@@ -40,14 +57,38 @@ class GtkMainWindow final : public MainWindowOps {
     gtk_window_present_with_time(window_, time);
   }
 
- private:
-  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-    static_cast<GtkMainWindow*>(self)->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  void settle() {
+    if (focus_pending_ && viewable()) {
+      focus_pending_ = false;
+      present();
+    }
+  }
+
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+      self->iconified_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+      self->minimised_ = self->iconified_;  // the user may minimise and restore through the window manager
+      self->settle();
+    }
+    return FALSE;
+  }
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    self->mapped_ = true;
+    self->settle();
+    return FALSE;
+  }
+  static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkMainWindow*>(data)->mapped_ = false;
     return FALSE;
   }
 
   GtkWindow* window_;
+  bool minimised_ = false;
   bool iconified_ = false;
+  bool mapped_ = false;
+  bool focus_pending_ = false;
 };
 
 }  // namespace

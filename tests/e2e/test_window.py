@@ -52,6 +52,26 @@ def page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay(s):
     check(after.replace("after", "before") == s.wait_report("zoom before"), after)
 
 
+def tray_start_is_minimised_and_a_later_start_restores_it(s):
+    import subprocess
+    iconifier = subprocess.Popen([s.helper, "iconifier"], env=s.env, stdout=subprocess.PIPE, text=True)
+    s.processes.append(iconifier)
+    check(iconifier.stdout.readline().strip() == "ready", "the iconifier did not start")
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app("--tray")
+    s.wait_report("loaded ")  # the page loads and runs while the window is minimised
+    line = iconifier.stdout.readline().split()
+    check(line[0] == "iconified", line)
+    window = int(line[1])
+    check(window in [int(w) for w in s.x("xdotool", "search", "--name", "^ZelkVoice$").stdout.split()],
+          "the minimised window is not the main window")
+    check(window not in s.visible_windows(), "the window is still on screen")
+    s.start_app().wait(5)
+    harness.wait_until(lambda: window in s.visible_windows(), 5, "a later start did not restore the window")
+    harness.wait_until(lambda: s.focused_window() == window, 5, "the restored window did not get the focus")
+
+
 if __name__ == "__main__":
-    harness.run([window_has_its_title_size_minimum_and_icon,
+    harness.run([window_has_its_title_size_minimum_and_icon, tray_start_is_minimised_and_a_later_start_restores_it,
                  page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay])

@@ -3,7 +3,10 @@
  *                            active window on the root (_NET_ACTIVE_WINDOW) and stays until killed;
  *                            prints the window id once it is up.
  *   x11_helper close ID      asks window ID to close, as a title-bar close button does
- *                            (WM_PROTOCOLS / WM_DELETE_WINDOW). */
+ *                            (WM_PROTOCOLS / WM_DELETE_WINDOW).
+ *   x11_helper iconifier     the one duty of a window manager the tests need: a window that asks to be
+ *                            minimised (WM_CHANGE_STATE, IconicState) is unmapped and marked iconic;
+ *                            prints "iconified ID" for each. Stays until killed. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -44,11 +47,35 @@ static int close_window(Display* display, Window window) {
   return 0;
 }
 
+static void iconifier(Display* display) {
+  Window root = DefaultRootWindow(display);
+  Atom change_state = XInternAtom(display, "WM_CHANGE_STATE", False);
+  Atom wm_state = XInternAtom(display, "WM_STATE", False);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  printf("ready\n");
+  fflush(stdout);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != ClientMessage || event.xclient.message_type != change_state) continue;
+    if (event.xclient.data.l[0] != IconicState) continue;
+    Window window = event.xclient.window;
+    long state[2] = {IconicState, None};
+    XChangeProperty(display, window, wm_state, wm_state, 32, PropModeReplace, (unsigned char*)state, 2);
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    printf("iconified %lu\n", (unsigned long)window);
+    fflush(stdout);
+  }
+}
+
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(NULL);
   if (display == NULL) return 2;
   if (argc == 2 && strcmp(argv[1], "game-window") == 0) game_window(display);
+  if (argc == 2 && strcmp(argv[1], "iconifier") == 0) iconifier(display);
   if (argc == 3 && strcmp(argv[1], "close") == 0) return close_window(display, (Window)strtoul(argv[2], NULL, 0));
-  fprintf(stderr, "usage: x11_helper game-window | close WINDOW\n");
+  fprintf(stderr, "usage: x11_helper game-window | iconifier | close WINDOW\n");
   return 2;
 }
