@@ -72,6 +72,29 @@ def tray_start_is_minimised_and_a_later_start_restores_it(s):
     harness.wait_until(lambda: s.focused_window() == window, 5, "the restored window did not get the focus")
 
 
+def hidden_page_keeps_its_timers_at_full_rate(s):
+    # WebKit slows a hidden page's timers to about one a second unless told otherwise.
+    s.write_page("""<script>
+      var ticks = 0;
+      setInterval(function () { ticks++; }, 100);
+      document.addEventListener('visibilitychange', function () {
+        report('visibility ' + document.visibilityState + ' ' + ticks);
+      });
+    </script>""")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    window = s.main_window()
+    time.sleep(0.5)
+    s.x("xdotool", "windowunmap", "--sync", str(window))
+    hidden_at = int(s.wait_report("visibility hidden").split()[2])
+    time.sleep(5)
+    s.x("xdotool", "windowmap", "--sync", str(window))
+    shown_at = int(s.wait_report("visibility visible").split()[2])
+    check(shown_at - hidden_at >= 35, f"only {shown_at - hidden_at} ticks of 100 ms in 5 s while hidden")
+
+
 if __name__ == "__main__":
     harness.run([window_has_its_title_size_minimum_and_icon, tray_start_is_minimised_and_a_later_start_restores_it,
-                 page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay])
+                 page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay,
+                 hidden_page_keeps_its_timers_at_full_rate])
