@@ -122,6 +122,9 @@ TEST(BridgeSocket, SurvivesAFloodOfBadClients) {
   }
   EXPECT_EQ(exchange(server.port(), preflight), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
 #ifndef _WIN32
+  // The server closes its side just after our read has seen the end; give it that moment.
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (open_file_count() != files_before && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(open_file_count(), files_before);
 #endif
 }
