@@ -38,8 +38,14 @@ struct AppEvent {
   AppEvent(V&& v) : value(std::forward<V>(v)) {}  // NOLINT: implicit on purpose
 
   std::uint8_t tag() const { return static_cast<std::uint8_t>(value.index()); }
-  template <typename T> bool is() const { return std::holds_alternative<T>(value); }
-  template <typename T> const T& as() const { return std::get<T>(value); }
+  template <typename T>
+  bool is() const {
+    return std::holds_alternative<T>(value);
+  }
+  template <typename T>
+  const T& as() const {
+    return std::get<T>(value);
+  }
 
   friend bool operator==(const AppEvent&, const AppEvent&) = default;
 };

@@ -51,8 +51,7 @@ std::string filter_version_text(std::string_view version);
 class EventHandler {
  public:
   EventHandler(EventLoopProxy proxy, WebViewOps& web_view, MainWindowOps& window,
-               const ServiceOrigin& origin = built_in_service_origin(),
-               std::chrono::milliseconds delay = quit_delay);
+               const ServiceOrigin& origin = built_in_service_origin(), std::chrono::milliseconds delay = quit_delay);
 
   void handle_close_request(ControlFlow& flow);
   void handle_event(const AppEvent& event, ControlFlow& flow);

@@ -17,8 +17,8 @@ ServiceOrigin ServiceOrigin::from(std::string_view origin) {
   if (scheme_end == std::string_view::npos) {
     out.www_form = out.home_url;
   } else {
-    out.www_form = std::string(origin.substr(0, scheme_end + 3)) + "www." +
-                   std::string(origin.substr(scheme_end + 3)) + "/";
+    out.www_form =
+        std::string(origin.substr(0, scheme_end + 3)) + "www." + std::string(origin.substr(scheme_end + 3)) + "/";
   }
   return out;
 }
@@ -33,8 +33,7 @@ bool is_service_url(std::string_view url, const ServiceOrigin& origin) {
 }
 
 bool is_pairing_token_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '@';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '@';
 }
 
 std::string deep_link_to_page_url(std::optional<std::string_view> link, const ServiceOrigin& origin) {

@@ -15,9 +15,8 @@ bool start_process(const ProcessStart& start) {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
   // No application name: the program is found by the usual search, as the shell would.
-  const BOOL started = CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command_line.data()), nullptr, nullptr,
-                                      FALSE, start.no_window ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup,
-                                      &process);
+  const BOOL started = CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command_line.data()), nullptr, nullptr, FALSE,
+                                      start.no_window ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup, &process);
   if (!started) return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

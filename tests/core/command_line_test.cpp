@@ -18,15 +18,15 @@ TEST(SplitCommandLine, FollowsTheCRuntimeRules) {
       {R"("C:\Program Files\Zelk\ZelkVoice.exe" --tray)", {R"(C:\Program Files\Zelk\ZelkVoice.exe)", "--tray"}},
       {R"(prog a   b	c)", {"prog", "a", "b", "c"}},
       {R"(prog "a b" c)", {"prog", "a b", "c"}},
-      {R"(prog a\\b)", {"prog", R"(a\\b)"}},              // backslashes not before a quote stay
-      {R"(prog a\"b)", {"prog", R"(a"b)"}},               // 1 backslash + quote: literal quote
-      {R"(prog a\\"b c")", {"prog", R"(a\b c)"}},         // 2 backslashes + quote: one, quote groups
-      {R"(prog a\\\"b)", {"prog", R"(a\"b)"}},            // 3 backslashes + quote
-      {R"(prog "a\\")", {"prog", R"(a\)"}},               // 2 backslashes before the closing quote
-      {R"(prog "a""b")", {"prog", R"(a"b)"}},             // "" inside quotes
-      {R"(prog "")", {"prog", ""}},                       // empty argument
+      {R"(prog a\\b)", {"prog", R"(a\\b)"}},       // backslashes not before a quote stay
+      {R"(prog a\"b)", {"prog", R"(a"b)"}},        // 1 backslash + quote: literal quote
+      {R"(prog a\\"b c")", {"prog", R"(a\b c)"}},  // 2 backslashes + quote: one, quote groups
+      {R"(prog a\\\"b)", {"prog", R"(a\"b)"}},     // 3 backslashes + quote
+      {R"(prog "a\\")", {"prog", R"(a\)"}},        // 2 backslashes before the closing quote
+      {R"(prog "a""b")", {"prog", R"(a"b)"}},      // "" inside quotes
+      {R"(prog "")", {"prog", ""}},                // empty argument
       {R"(prog "" "")", {"prog", "", ""}},
-      {R"(prog a"b c"d)", {"prog", "ab cd"}},             // quotes inside a word
+      {R"(prog a"b c"d)", {"prog", "ab cd"}},  // quotes inside a word
       {R"(prog "unterminated arg)", {"prog", "unterminated arg"}},
       {R"(C:\dir\prog.exe a)", {R"(C:\dir\prog.exe)", "a"}},  // no escapes in the program name
       {R"("C:\a\"b)", {R"(C:\a\b)"}},
@@ -39,14 +39,10 @@ TEST(SplitCommandLine, FollowsTheCRuntimeRules) {
 
 TEST(QuoteArgument, QuotesOnlyWhenNeeded) {
   const std::pair<const char*, const char*> cases[] = {
-      {"plain", "plain"},
-      {"", R"("")"},
-      {"a b", R"("a b")"},
-      {R"(a"b)", R"("a\"b")"},
-      {R"(C:\dir\)", R"(C:\dir\)"},
-      {R"(C:\my dir\)", R"("C:\my dir\\")"},
-      {R"(a\"b)", R"("a\\\"b")"},
-      {"tab\there", "\"tab\there\""},
+      {"plain", "plain"},           {"", R"("")"},
+      {"a b", R"("a b")"},          {R"(a"b)", R"("a\"b")"},
+      {R"(C:\dir\)", R"(C:\dir\)"}, {R"(C:\my dir\)", R"("C:\my dir\\")"},
+      {R"(a\"b)", R"("a\\\"b")"},   {"tab\there", "\"tab\there\""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(quote_argument(in), out) << in;
 }

@@ -25,7 +25,9 @@ struct Case {
 TEST(DataFolder, PicksTheFirstUsableFolder) {
   const fs::path r = path_from_utf8(root);
   const Case cases[] = {
-      {{{"LOCALAPPDATA", root + "Users\\me\\AppData\\Local"}}, root + "tmp", false,
+      {{{"LOCALAPPDATA", root + "Users\\me\\AppData\\Local"}},
+       root + "tmp",
+       false,
        path_from_utf8(root + "Users\\me\\AppData\\Local") / "Zelk"},
       {{}, root + "tmp", false, r / "tmp" / "Zelk"},
       // Set but empty, or relative, counts as unset: never a folder in the working directory.
@@ -33,7 +35,10 @@ TEST(DataFolder, PicksTheFirstUsableFolder) {
       {{{"LOCALAPPDATA", "relative"}}, root + "tmp", false, r / "tmp" / "Zelk"},
       {{}, std::nullopt, false, std::nullopt},
       {{{"XDG_DATA_HOME", root + "xdg"}, {"HOME", root + "home"}}, root + "tmp", true, r / "xdg" / "Zelk"},
-      {{{"XDG_DATA_HOME", "rel"}, {"HOME", root + "home"}}, root + "tmp", true, r / "home" / ".local" / "share" / "Zelk"},
+      {{{"XDG_DATA_HOME", "rel"}, {"HOME", root + "home"}},
+       root + "tmp",
+       true,
+       r / "home" / ".local" / "share" / "Zelk"},
       {{{"HOME", ""}}, root + "tmp", true, r / "tmp" / "Zelk"},
       {{{"LOCALAPPDATA", root + "lad"}, {"XDG_DATA_HOME", root + "xdg"}}, root + "tmp", true, r / "lad" / "Zelk"},
       {{{"XDG_DATA_HOME", root + "xdg"}}, root + "tmp", false, r / "tmp" / "Zelk"},

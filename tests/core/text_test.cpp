@@ -11,8 +11,10 @@ TEST(Utf16ToUtf8, ConvertsAndReplacesUnpairedSurrogates) {
       {u"grcWindow", "grcWindow"},
       {u"Grüße", "Grüße"},
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {std::u16string{char16_t(0xD800)}, "\xEF\xBF\xBD"},                  // lone high surrogate
-      {std::u16string{char16_t(0xDC00), u'a'}, "\xEF\xBF\xBD" "a"},        // lone low surrogate
+      {std::u16string{char16_t(0xD800)}, "\xEF\xBF\xBD"},  // lone high surrogate
+      {std::u16string{char16_t(0xDC00), u'a'},
+       "\xEF\xBF\xBD"
+       "a"},  // lone low surrogate
       {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(utf16_to_utf8(in), out);
@@ -22,16 +24,23 @@ TEST(Utf8ToUtf16, RoundTripsValidTextAndReplacesInvalidBytes) {
   for (const std::string s : {"", "abc", "Grüße", "日本", "\xF0\x9F\x98\x80"}) {
     EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(s)), s);
   }
-  EXPECT_EQ(utf8_to_utf16("a\xFF" "b"), (std::u16string{u'a', char16_t(0xFFFD), u'b'}));
+  EXPECT_EQ(utf8_to_utf16("a\xFF"
+                          "b"),
+            (std::u16string{u'a', char16_t(0xFFFD), u'b'}));
 }
 
 TEST(IsValidUtf8, RejectsMalformedSequences) {
   const std::pair<const char*, bool> cases[] = {
-      {"plain", true},         {"Grüße", true},          {"\xF4\x8F\xBF\xBF", true},
-      {"\xC3", false},         {"\x80", false},          {"\xC0\xAF", false},  // overlong
-      {"\xED\xA0\x80", false},  // surrogate
+      {"plain", true},
+      {"Grüße", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xC3", false},
+      {"\x80", false},
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
       {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xE2\x82", false},     {"\xFF", false},
+      {"\xE2\x82", false},
+      {"\xFF", false},
   };
   for (const auto& [in, valid] : cases) EXPECT_EQ(is_valid_utf8(in), valid) << in;
 }
@@ -40,9 +49,15 @@ TEST(TrimUnicode, RemovesUnicodeWhiteSpaceAtBothEnds) {
   const std::pair<const char*, const char*> cases[] = {
       {"  a b  ", "a b"},
       {"\t\r\n1\r\n", "1"},
-      {"\xC2\xA0" "17" "\xE3\x80\x80", "17"},   // no-break space, ideographic space
-      {"\xE2\x80\x83x\xE2\x80\xA8", "x"},       // em space, line separator
-      {"\xE2\x80\x8B" "1", "\xE2\x80\x8B" "1"},  // zero-width space is no white space
+      {"\xC2\xA0"
+       "17"
+       "\xE3\x80\x80",
+       "17"},                              // no-break space, ideographic space
+      {"\xE2\x80\x83x\xE2\x80\xA8", "x"},  // em space, line separator
+      {"\xE2\x80\x8B"
+       "1",
+       "\xE2\x80\x8B"
+       "1"},  // zero-width space is no white space
       {"   ", ""},
       {"", ""},
   };

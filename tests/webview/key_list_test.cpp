@@ -24,8 +24,11 @@ TEST(ParseKeyList, ReadsTheGrammar) {
       {"++17", {}},
       {"17,17", {17, 17}},
       {"\t17\r\n", {17}},
-      {"\xC2\xA0" "17" "\xE2\x80\x83", {17}},  // Unicode white space around a piece
-      {"１７", {}},                               // full-width digits are no ASCII digits
+      {"\xC2\xA0"
+       "17"
+       "\xE2\x80\x83",
+       {17}},        // Unicode white space around a piece
+      {"１７", {}},  // full-width digits are no ASCII digits
       {"17;18", {}},
       {"0x11", {}},
   };

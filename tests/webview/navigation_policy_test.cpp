@@ -28,7 +28,9 @@ TEST(FilterNavigation, KeepsThePageOnTheServiceAndSendsTheRestOut) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> opened;
-    EXPECT_EQ(filter_navigation(c.url, [&](const std::string& u) { opened.push_back(u); }, origin), c.decision)
+    EXPECT_EQ(filter_navigation(
+                  c.url, [&](const std::string& u) { opened.push_back(u); }, origin),
+              c.decision)
         << c.url;
     EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
   }

@@ -1,0 +1,28 @@
+#pragma once
+// Freedesktop desktop entries for the Linux program: the zelkvoice: URL handler, the launcher and
+// the autostart entry.
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+inline constexpr char url_handler_entry_name[] = "zelkvoice-url-handler.desktop";
+inline constexpr char launcher_entry_name[] = "ZelkVoice.desktop";
+inline constexpr char url_scheme_mime_type[] = "x-scheme-handler/zelkvoice";
+inline constexpr char icon_name[] = "zelkvoice";
+
+// One argument of an Exec key, before the key file's own escaping: double-quoted when it holds a
+// reserved character (or is empty), with '"', '`', '$' and '\' escaped inside the quotes, and
+// every '%' written "%%" so that no part of a path reads as a field code.
+std::string quote_exec_argument(std::string_view argument);
+
+// A value of type string in a key file: '\' becomes "\\", new line, tab and carriage return
+// become "\n", "\t" and "\r", and a leading space "\s".
+std::string escape_key_file_value(std::string_view value);
+
+// The complete entries; `program_folder` may be empty (no working directory then).
+std::string url_handler_entry(std::string_view program_path);
+std::string launcher_entry(std::string_view program_path, std::string_view program_folder);
+std::string autostart_entry(std::string_view program_path, std::string_view program_folder);
+
+}  // namespace zelk

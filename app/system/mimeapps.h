@@ -1,0 +1,12 @@
+#pragma once
+// The user's mimeapps.list: which desktop entry opens a type or URL scheme by default.
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+// `text` with "mime_type=desktop_id;" as the only line for `mime_type` in [Default Applications]
+// (the group is added when missing). Every other line stays as it was, comments included.
+std::string set_default_application(std::string_view text, std::string_view mime_type, std::string_view desktop_id);
+
+}  // namespace zelk

@@ -1,0 +1,52 @@
+#pragma once
+// What the installer does, with its file and process operations passed in.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk::setup {
+
+inline constexpr char program_file_name[] = "ZelkVoice.exe";
+inline constexpr char loader_file_name[] = "WebView2Loader.dll";
+inline constexpr char message_caption[] = "ZelkVoice";
+inline constexpr char setup_failed_message[] =
+    "ZelkVoice konnte nicht eingerichtet werden. Ist ZelkVoice gerade ge\u00f6ffnet? Dann bitte schlie\u00dfen und "
+    "nochmal versuchen.";
+inline constexpr char start_failed_message[] = "ZelkVoice konnte nicht gestartet werden.";
+
+struct InstallerPayloads {
+  std::string_view loader;
+  std::string_view program;
+};
+
+struct InstallerSystem {
+  std::function<void(const std::filesystem::path& folder)> create_folders;
+  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> final_path;
+  std::function<bool(const std::filesystem::path&, std::string_view bytes)> write_if_different;
+  std::function<bool(const std::filesystem::path&)> exists;
+  std::function<bool(const std::filesystem::path& program, const std::vector<std::string>& arguments)> start;
+  std::function<void(const std::string& text)> show_error;
+};
+
+enum class InstallerOutcome { same_file, setup_failed, started, start_failed };
+
+// Both resolved and equal component by component. Unresolved (nothing) is never the same file.
+bool is_same_file(const std::optional<std::filesystem::path>& a, const std::optional<std::filesystem::path>& b);
+
+// The setup-failed message unless both files are in place.
+std::optional<std::string> setup_error(bool program_ok, bool loader_ok);
+
+// The installer's arguments (its own name first, as the command line was split) without its name.
+std::vector<std::string> handed_on_arguments(const std::vector<std::string>& installer_arguments);
+
+// One run: guard, loader, program, then start or one of the two messages. `target_folder` is the
+// data folder; without one nothing can be set up.
+InstallerOutcome run_installer(const std::optional<std::filesystem::path>& target_folder,
+                               const std::filesystem::path& installer_path,
+                               const std::vector<std::string>& installer_arguments, const InstallerPayloads& payloads,
+                               const InstallerSystem& system);
+
+}  // namespace zelk::setup

@@ -1,0 +1,54 @@
+#include "app/system/mimeapps.h"
+
+#include <gtest/gtest.h>
+
+namespace zelk {
+namespace {
+
+constexpr char ours[] = "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;";
+
+TEST(SetDefaultApplication, ReplacesOnlyOurLine) {
+  const std::string o = ours;
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"empty file", "", "[Default Applications]\n" + o + "\n"},
+      {"group missing", "[Added Associations]\ntext/plain=a.desktop;\n",
+       "[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\n" + o + "\n"},
+      {"appended to the group, before its blank line",
+       "# mine\n[Default Applications]\ntext/html=b.desktop\n\n[Added Associations]\nx/y=c.desktop;\n",
+       "# mine\n[Default Applications]\ntext/html=b.desktop\n" + o + "\n\n[Added Associations]\nx/y=c.desktop;\n"},
+      {"replaced in place", "[Default Applications]\nx-scheme-handler/zelkvoice=old.desktop\ntext/html=b.desktop\n",
+       "[Default Applications]\n" + o + "\ntext/html=b.desktop\n"},
+      {"blanks around the key", "[Default Applications]\n  x-scheme-handler/zelkvoice = old.desktop;\n",
+       "[Default Applications]\n" + o + "\n"},
+      {"repeats dropped, also in a second group of that name",
+       "[Default Applications]\nx-scheme-handler/zelkvoice=a.desktop\nx-scheme-handler/zelkvoice=b.desktop\n"
+       "[Other]\nk=v\n[Default Applications]\nx-scheme-handler/zelkvoice=c.desktop\n",
+       "[Default Applications]\n" + o + "\n[Other]\nk=v\n[Default Applications]\n"},
+      {"same key in another group and a longer key untouched",
+       "[Added Associations]\nx-scheme-handler/zelkvoice=a.desktop;\n[Default Applications]\n"
+       "x-scheme-handler/zelkvoice2=b.desktop\n",
+       "[Added Associations]\nx-scheme-handler/zelkvoice=a.desktop;\n[Default Applications]\n"
+       "x-scheme-handler/zelkvoice2=b.desktop\n" +
+           o + "\n"},
+      {"no final line feed", "[Default Applications]\ntext/html=b.desktop",
+       "[Default Applications]\ntext/html=b.desktop\n" + o + "\n"},
+      {"CRLF lines kept", "[Default Applications]\r\ntext/html=b.desktop\r\n",
+       "[Default Applications]\r\ntext/html=b.desktop\r\n" + o + "\n"},
+      {"a commented-out line is no entry", "[Default Applications]\n#x-scheme-handler/zelkvoice=a.desktop\n",
+       "[Default Applications]\n#x-scheme-handler/zelkvoice=a.desktop\n" + o + "\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string once =
+        set_default_application(c.before, "x-scheme-handler/zelkvoice", "zelkvoice-url-handler.desktop");
+    EXPECT_EQ(once, c.after) << c.name;
+    EXPECT_EQ(set_default_application(once, "x-scheme-handler/zelkvoice", "zelkvoice-url-handler.desktop"), once)
+        << c.name << ": a second start changes nothing";
+  }
+}
+
+}  // namespace
+}  // namespace zelk

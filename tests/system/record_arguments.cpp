@@ -1,0 +1,20 @@
+// Stands in for a started program under Wine: writes its command line (UTF-16, as the system
+// handed it over) to the file named by ZELK_RECORD_FILE, complete or not at all.
+#include <windows.h>
+
+#include <string>
+
+int main() {
+  wchar_t file[32768];
+  const DWORD length = GetEnvironmentVariableW(L"ZELK_RECORD_FILE", file, 32768);
+  if (length == 0 || length >= 32768) return 1;
+  const std::wstring part = std::wstring(file) + L".part";
+  HANDLE out = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 1;
+  const wchar_t* line = GetCommandLineW();
+  DWORD written = 0;
+  const BOOL ok = WriteFile(out, line, static_cast<DWORD>(wcslen(line) * sizeof(wchar_t)), &written, nullptr);
+  CloseHandle(out);
+  if (!ok) return 1;
+  return MoveFileExW(part.c_str(), file, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}

@@ -1,0 +1,89 @@
+// The registry values as Windows stores them, read back with the registry API under Wine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/core/text.h"
+#include "app/system/registry_values.h"
+#include "platform/system_integration.h"
+#include "platform/windows/registry.h"
+
+namespace zelk {
+namespace {
+
+struct StoredValue {
+  DWORD type = 0;
+  DWORD size = 0;  // bytes, as stored
+  std::u16string data;
+};
+
+// Nothing when the value does not exist.
+std::optional<StoredValue> read_value(const std::string& sub_key, const std::optional<std::string>& name) {
+  const std::u16string key = utf8_to_utf16(sub_key);
+  const std::u16string value_name = name ? utf8_to_utf16(*name) : std::u16string();
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(key.c_str()), 0, KEY_QUERY_VALUE, &handle) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  StoredValue stored;
+  std::u16string buffer(4096, u'\0');
+  stored.size = static_cast<DWORD>(buffer.size() * 2);
+  const LONG result = RegQueryValueExW(handle, name ? reinterpret_cast<const wchar_t*>(value_name.c_str()) : nullptr,
+                                       nullptr, &stored.type, reinterpret_cast<BYTE*>(buffer.data()), &stored.size);
+  RegCloseKey(handle);
+  if (result != ERROR_SUCCESS) return std::nullopt;
+  stored.data = buffer.substr(0, stored.size / 2);
+  return stored;
+}
+
+// REG_SZ, the text and its terminating NUL, nothing more.
+void expect_string_value(const RegistryValue& value, const std::string& expected) {
+  const auto stored = read_value(value.sub_key, value.name);
+  ASSERT_TRUE(stored.has_value()) << value.sub_key;
+  EXPECT_EQ(stored->type, static_cast<DWORD>(REG_SZ)) << value.sub_key;
+  const std::u16string text = utf8_to_utf16(expected);
+  EXPECT_EQ(stored->size, (text.size() + 1) * 2) << value.sub_key;
+  EXPECT_EQ(stored->data, text + u'\0') << value.sub_key;
+}
+
+TEST(RegistryUnderWine, UrlProtocolValuesForEveryKindOfProgramPath) {
+  const struct {
+    std::string program;
+    std::string icon;
+    std::string command;
+  } cases[] = {
+      {"C:\\Program Files\\Zelk\\ZelkVoice.exe", "\"C:\\Program Files\\Zelk\\ZelkVoice.exe\",0",
+       "\"C:\\Program Files\\Zelk\\ZelkVoice.exe\" \"%1\""},
+      {"C:\\Users\\J\u00f6rg Gro\u00df\\\u65e5\u672c\\ZelkVoice.exe",
+       "\"C:\\Users\\J\u00f6rg Gro\u00df\\\u65e5\u672c\\ZelkVoice.exe\",0",
+       "\"C:\\Users\\J\u00f6rg Gro\u00df\\\u65e5\u672c\\ZelkVoice.exe\" \"%1\""},
+      {"C:\\Users\\\U0001F600\\ZelkVoice.exe", "\"C:\\Users\\\U0001F600\\ZelkVoice.exe\",0",
+       "\"C:\\Users\\\U0001F600\\ZelkVoice.exe\" \"%1\""},
+      {"", "\"\",0", "\"\" \"%1\""},
+  };
+  for (const auto& c : cases) {
+    platform::register_url_protocol(c.program);
+    const std::vector<RegistryValue> values = url_protocol_values(c.program);
+    expect_string_value(values[0], "URL:ZelkVoice");
+    expect_string_value(values[1], "");
+    expect_string_value(values[2], c.icon);
+    expect_string_value(values[3], c.command);
+  }
+}
+
+TEST(RegistryUnderWine, AutostartOnOffAndOffAgain) {
+  platform::set_user_string_value(run_key, "SomethingElse", "C:\\other.exe");
+  const std::string program = "C:\\Users\\O'Brien\\Zelk\\ZelkVoice.exe";
+  platform::set_autostart(program, true);
+  expect_string_value({run_key, run_value_name, ""}, "\"C:\\Users\\O'Brien\\Zelk\\ZelkVoice.exe\" --tray");
+
+  platform::set_autostart(program, false);
+  EXPECT_FALSE(read_value(run_key, std::string(run_value_name)).has_value());
+  platform::set_autostart(program, false);
+  EXPECT_FALSE(read_value(run_key, std::string(run_value_name)).has_value());
+  expect_string_value({run_key, "SomethingElse", ""}, "C:\\other.exe");
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,42 @@
+// create_shortcuts starts "powershell" with the script as one argument; the stand-in
+// "powershell.exe" beside this test records the command line that Windows handed it.
+#include <gtest/gtest.h>
+
+#include "app/core/command_line.h"
+#include "app/system/powershell_script.h"
+#include "platform/system_integration.h"
+#include "tests/system/temp_folder.h"
+#include "tests/system/wine_support.h"
+
+namespace zelk {
+namespace {
+
+TEST(ShortcutsUnderWine, PowershellReceivesExactlyTheSixArguments) {
+  ASSERT_TRUE(std::filesystem::exists(testing::test_program_folder() / "powershell.exe"));
+  const struct {
+    std::string program;
+    std::optional<std::string> folder;
+    bool with_desktop;
+  } cases[] = {
+      {"C:\\Users\\Anna\\AppData\\Local\\Zelk\\ZelkVoice.exe", "C:\\Users\\Anna\\AppData\\Local\\Zelk", false},
+      {"C:\\Users\\O\u2019Brien's \"x\"\\Zelk\\ZelkVoice.exe", "C:\\Users\\O\u2019Brien's \"x\"\\Zelk", true},
+      {"C:\\ZelkVoice.exe", "C:\\", true},
+      {"", std::nullopt, false},
+  };
+  testing::TempFolder temp;
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::filesystem::path record = temp.path() / ("record" + std::to_string(run++));
+    testing::set_record_file(record);
+    platform::create_shortcuts(c.program, c.with_desktop);
+    const auto line = testing::wait_for_record(record);
+    ASSERT_TRUE(line.has_value()) << c.program;
+    std::vector<std::string> expected{powershell_program};
+    const auto arguments = shortcut_powershell_arguments(c.program, c.folder, c.with_desktop);
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(split_command_line(*line), expected) << *line;
+  }
+}
+
+}  // namespace
+}  // namespace zelk
