@@ -1,7 +1,7 @@
 #include "platform/net.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <climits>
 
@@ -9,7 +9,9 @@ namespace zelk::platform {
 namespace {
 
 SOCKET socket_of(SocketHandle handle) { return static_cast<SOCKET>(handle); }
-SocketHandle handle_of(SOCKET socket) { return socket == INVALID_SOCKET ? no_socket : static_cast<SocketHandle>(socket); }
+SocketHandle handle_of(SOCKET socket) {
+  return socket == INVALID_SOCKET ? no_socket : static_cast<SocketHandle>(socket);
+}
 
 // Winsock is started once for the process and never cleaned up: sockets live until it ends.
 bool winsock_ready() {
@@ -78,9 +80,10 @@ bool Stream::write_all(std::string_view bytes) {
 void Stream::shutdown_send() { ::shutdown(socket_of(handle_), SD_SEND); }
 
 bool Stream::set_receive_timeout(std::chrono::milliseconds timeout) {
-  const DWORD ms = timeout.count() <= 0 ? 0 : timeout.count() > LONG_MAX ? LONG_MAX : static_cast<DWORD>(timeout.count());
-  return ::setsockopt(socket_of(handle_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms)) ==
-         0;
+  const DWORD ms = timeout.count() <= 0         ? 0
+                   : timeout.count() > LONG_MAX ? LONG_MAX
+                                                : static_cast<DWORD>(timeout.count());
+  return ::setsockopt(socket_of(handle_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms)) == 0;
 }
 
 void Stream::close() {

@@ -41,7 +41,9 @@ std::string post(const std::string& path, const std::vector<std::string>& header
   return request("POST " + path + " HTTP/1.1", headers);
 }
 
-std::vector<std::string> lines(std::size_t count, const std::string& text) { return std::vector<std::string>(count, text); }
+std::vector<std::string> lines(std::size_t count, const std::string& text) {
+  return std::vector<std::string>(count, text);
+}
 
 std::vector<std::string> join(std::vector<std::string> first, const std::vector<std::string>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -56,8 +58,8 @@ std::string repeat(std::size_t count, const std::string& text) {
 
 const std::vector<std::string> open_headers = {"Host: 127.0.0.1:47812", "Origin: nui://zelk-bridge", "x-zelk: 1"};
 const std::string nui_cors = cors("nui://zelk-bridge");
-const std::string long_origin = "https://cfx-nui-" + repeat(300, "\xC3\xA9");           // 316 scalar values
-const std::string long_origin_cut = "https://cfx-nui-" + repeat(184, "\xC3\xA9");       // the first 200
+const std::string long_origin = "https://cfx-nui-" + repeat(300, "\xC3\xA9");      // 316 scalar values
+const std::string long_origin_cut = "https://cfx-nui-" + repeat(184, "\xC3\xA9");  // the first 200
 
 struct Case {
   const char* name;
@@ -95,16 +97,17 @@ const std::vector<Case> cases = {
     // Header names in any case; values keep theirs.
     {"header_names_in_capitals", post("/open", {"ORIGIN: nui://zelk-bridge", "X-ZELK: 1"}),
      status_204 + nui_cors + tail, home},
-    {"origin_in_capitals_is_foreign", post("/open", {"Origin: HTTPS://CFX-NUI-radio", "x-zelk: 1"}),
-     status_403 + tail, std::nullopt},
+    {"origin_in_capitals_is_foreign", post("/open", {"Origin: HTTPS://CFX-NUI-radio", "x-zelk: 1"}), status_403 + tail,
+     std::nullopt},
     {"lf_line_ends", "POST /open HTTP/1.1\nOrigin: nui://zelk-bridge\nx-zelk: 1\n\n", status_204 + nui_cors + tail,
      home},
     // At most 40 header lines; lines without a colon count too.
-    {"origin_on_40th_header_line", post("/open", join(lines(38, "Accept: */*"), {"x-zelk: 1", "Origin: nui://zelk-bridge"})),
+    {"origin_on_40th_header_line",
+     post("/open", join(lines(38, "Accept: */*"), {"x-zelk: 1", "Origin: nui://zelk-bridge"})),
      status_204 + nui_cors + tail, home},
     {"origin_on_41st_header_line",
-     post("/open", join(lines(39, "no colon here"), {"x-zelk: 1", "Origin: nui://zelk-bridge"})),
-     status_403 + tail, std::nullopt},
+     post("/open", join(lines(39, "no colon here"), {"x-zelk: 1", "Origin: nui://zelk-bridge"})), status_403 + tail,
+     std::nullopt},
     // The later of two headers decides.
     {"second_origin_wins", post("/open", {"Origin: https://example.com", "x-zelk: 1", "Origin: nui://zelk-bridge"}),
      status_204 + nui_cors + tail, home},
@@ -253,10 +256,10 @@ TEST(AllowedBridgeOrigin, PrefixesAndControlCharacters) {
     bool allowed;
   };
   const std::vector<Row> rows = {
-      {"nui://zelk", true},          {"https://cfx-nui-zelk", true}, {"nui://", true},
-      {"https://cfx-nui-", true},    {"nui:/zelk", false},           {"http://cfx-nui-zelk", false},
-      {"NUI://zelk", false},         {" nui://zelk", false},         {"", false},
-      {"nui://a\nb", false},         {"nui://a\x1F", false},         {std::string("nui://a\0b", 9), false},
+      {"nui://zelk", true},        {"https://cfx-nui-zelk", true}, {"nui://", true},
+      {"https://cfx-nui-", true},  {"nui:/zelk", false},           {"http://cfx-nui-zelk", false},
+      {"NUI://zelk", false},       {" nui://zelk", false},         {"", false},
+      {"nui://a\nb", false},       {"nui://a\x1F", false},         {std::string("nui://a\0b", 9), false},
       {"nui://a b\xC2\x85", true},  // U+0085 is no C0 control; only C0 and DEL are refused
   };
   for (const Row& row : rows) EXPECT_EQ(is_allowed_bridge_origin(row.origin), row.allowed) << row.origin;

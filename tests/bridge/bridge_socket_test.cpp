@@ -124,7 +124,8 @@ TEST(BridgeSocket, SurvivesAFloodOfBadClients) {
 #ifndef _WIN32
   // The server closes its side just after our read has seen the end; give it that moment.
   const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (open_file_count() != files_before && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  while (open_file_count() != files_before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
   EXPECT_EQ(open_file_count(), files_before);
 #endif
 }
