@@ -1,6 +1,7 @@
 // The bridge server over real loopback sockets (Linux natively, Windows under Wine).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -65,6 +66,27 @@ TEST(BridgeSocket, PostWithABodyStillDeliversTheWholeResponse) {
     EXPECT_EQ(testing::read_to_end(*client), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail) << "body of " << size;
   }
   EXPECT_EQ(server.events(2).size(), 2u);
+}
+
+// A client that keeps sending after its answer holds the serial server only for the lingering time.
+TEST(BridgeSocket, LingeringAfterTheAnswerIsBoundedInTime) {
+  BridgeServerThread server(service);
+  std::optional<platform::Stream> chatty = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(chatty);
+  ASSERT_TRUE(chatty->set_receive_timeout(10s));
+  ASSERT_TRUE(chatty->write_all(preflight));
+  EXPECT_EQ(testing::read_to_end(*chatty), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done.load() && chatty->write_all("x")) std::this_thread::sleep_for(20ms);
+  });
+  EXPECT_EQ(exchange(server.port(), preflight), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  done.store(true);
+  trickle.join();
+  EXPECT_GE(waited, bridge_lingering_time - 100ms);
+  EXPECT_LT(waited, bridge_lingering_time + 1500ms);
 }
 
 TEST(BridgeSocket, HandoffLinesAndEmptyConnectionsAreNotAnswered) {
