@@ -1,0 +1,32 @@
+#pragma once
+// The key watcher thread: one pass over the keyboard every 8 ms, for the life of the process.
+#include <atomic>
+
+#include "app/bridge/key_watch_pass.h"
+#include "app/bridge/key_watch_state.h"
+#include "app/core/event_queue.h"
+
+namespace zelk {
+
+class SteadyClock final : public MonotonicClock {
+ public:
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+};
+
+// Posts through the event loop; a post after the loop has ended is dropped.
+class ProxySender final : public EventSender {
+ public:
+  explicit ProxySender(EventLoopProxy proxy) : proxy_(std::move(proxy)) {}
+  void send(AppEvent event) override { (void)proxy_.send(std::move(event)); }
+
+ private:
+  EventLoopProxy proxy_;
+};
+
+// Thread body over the system's key probe, which it opens on this thread.
+[[noreturn]] void run_key_watcher(EventLoopProxy proxy, KeyWatchState& state);
+
+// The same loop of passes and sleeps over any watcher, until `stop` is set.
+void run_key_watcher_until(KeyWatcher& watcher, KeyWatchState& state, const std::atomic<bool>& stop);
+
+}  // namespace zelk

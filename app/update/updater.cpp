@@ -1,0 +1,39 @@
+#include "app/update/updater.h"
+
+#include <thread>
+
+#include "app/core/build_config.h"
+#include "app/core/folders.h"
+#include "app/core/version.h"
+#include "app/update/check_cycle.h"
+#include "platform/download.h"
+
+namespace zelk {
+
+void run_updater(EventLoopProxy proxy, std::string program_path) {
+  // The build checks the key's form; a key that still does not decode can verify nothing.
+  const std::optional<UpdatePublicKey> key = decode_public_key_hex(build_config::update_public_key_hex);
+  if (!key) return;
+  UpdateConfig config;
+  config.origin = build_config::service_origin;
+  config.public_key = *key;
+  config.current_version = app_version;
+
+  UpdateFiles files;
+  UpdateEnvironment environment;
+  environment.download = [](const std::string& url, const std::filesystem::path& file) {
+    return platform::download_to_file(url, file);
+  };
+  environment.files = &files;
+  environment.now = [] { return std::chrono::system_clock::now(); };
+  environment.sleep = [](std::chrono::seconds duration) { std::this_thread::sleep_for(duration); };
+  run_update_loop(config, environment, proxy, program_path);
+}
+
+void remove_leftover_old_program(std::string_view program_path) {
+  const std::optional<std::filesystem::path> folder = program_folder(program_path);
+  if (!folder) return;
+  UpdateFiles().remove(*folder / update_old_program_file);
+}
+
+}  // namespace zelk

@@ -1,0 +1,18 @@
+#pragma once
+// The self-updater as the program starts it.
+#include <string>
+#include <string_view>
+
+#include "app/core/event_queue.h"
+
+namespace zelk {
+
+// The updater thread's body with the built-in service origin and release key: waits 20 s, checks every
+// 6 h, and after one install posts AppEvent::Updated and returns. Silent in every failure.
+void run_updater(EventLoopProxy proxy, std::string program_path);
+
+// Deletes "ZelkVoice.old" beside the program, left by an earlier update; errors are ignored and
+// nothing happens when the program path has no parent folder.
+void remove_leftover_old_program(std::string_view program_path);
+
+}  // namespace zelk

@@ -1,0 +1,360 @@
+#include "platform/keyboard.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+#include "app/core/text.h"
+
+#include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>  // XESetWireToError
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+// Xlibint.h defines these as macros.
+#undef min
+#undef max
+
+// The X server keeps the state of every key and pointer button but no history: there is nothing
+// like bit 0 of GetAsyncKeyState, so a key that goes down and up between two polls is not seen.
+
+namespace zelk::platform {
+namespace {
+
+// Windows virtual-key codes and the X key symbols of the keys that send them (US layout for the
+// OEM keys). A code with several symbols reads as down while any of their keys is down. The keypad
+// digits and decimal key always read as their keypad codes: Windows turns them into cursor codes
+// while Num Lock is off, which this table does not follow.
+struct KeySymbols {
+  std::uint8_t virtual_key;
+  std::array<KeySym, 3> symbols;
+};
+
+constexpr KeySymbols key_symbols[] = {
+    {0x08, {XK_BackSpace}},
+    {0x09, {XK_Tab}},
+    {0x0C, {XK_Clear}},
+    {0x0D, {XK_Return, XK_KP_Enter}},
+    {0x10, {XK_Shift_L, XK_Shift_R}},
+    {0x11, {XK_Control_L, XK_Control_R}},
+    {0x12, {XK_Alt_L, XK_Alt_R, XK_ISO_Level3_Shift}},
+    {0x13, {XK_Pause}},
+    {0x14, {XK_Caps_Lock}},
+    {0x15, {XK_Hangul, XK_Hiragana_Katakana}},
+    {0x19, {XK_Hangul_Hanja, XK_Kanji}},
+    {0x1B, {XK_Escape}},
+    {0x1C, {XK_Henkan}},
+    {0x1D, {XK_Muhenkan}},
+    {0x20, {XK_space}},
+    {0x21, {XK_Prior}},
+    {0x22, {XK_Next}},
+    {0x23, {XK_End}},
+    {0x24, {XK_Home}},
+    {0x25, {XK_Left}},
+    {0x26, {XK_Up}},
+    {0x27, {XK_Right}},
+    {0x28, {XK_Down}},
+    {0x29, {XK_Select}},
+    {0x2B, {XK_Execute}},
+    {0x2C, {XK_Print}},
+    {0x2D, {XK_Insert}},
+    {0x2E, {XK_Delete}},
+    {0x2F, {XK_Help}},
+    {0x30, {XK_0}},
+    {0x31, {XK_1}},
+    {0x32, {XK_2}},
+    {0x33, {XK_3}},
+    {0x34, {XK_4}},
+    {0x35, {XK_5}},
+    {0x36, {XK_6}},
+    {0x37, {XK_7}},
+    {0x38, {XK_8}},
+    {0x39, {XK_9}},
+    {0x41, {XK_a}},
+    {0x42, {XK_b}},
+    {0x43, {XK_c}},
+    {0x44, {XK_d}},
+    {0x45, {XK_e}},
+    {0x46, {XK_f}},
+    {0x47, {XK_g}},
+    {0x48, {XK_h}},
+    {0x49, {XK_i}},
+    {0x4A, {XK_j}},
+    {0x4B, {XK_k}},
+    {0x4C, {XK_l}},
+    {0x4D, {XK_m}},
+    {0x4E, {XK_n}},
+    {0x4F, {XK_o}},
+    {0x50, {XK_p}},
+    {0x51, {XK_q}},
+    {0x52, {XK_r}},
+    {0x53, {XK_s}},
+    {0x54, {XK_t}},
+    {0x55, {XK_u}},
+    {0x56, {XK_v}},
+    {0x57, {XK_w}},
+    {0x58, {XK_x}},
+    {0x59, {XK_y}},
+    {0x5A, {XK_z}},
+    {0x5B, {XK_Super_L}},
+    {0x5C, {XK_Super_R}},
+    {0x5D, {XK_Menu}},
+    {0x5F, {XF86XK_Sleep}},
+    {0x60, {XK_KP_0}},
+    {0x61, {XK_KP_1}},
+    {0x62, {XK_KP_2}},
+    {0x63, {XK_KP_3}},
+    {0x64, {XK_KP_4}},
+    {0x65, {XK_KP_5}},
+    {0x66, {XK_KP_6}},
+    {0x67, {XK_KP_7}},
+    {0x68, {XK_KP_8}},
+    {0x69, {XK_KP_9}},
+    {0x6A, {XK_KP_Multiply}},
+    {0x6B, {XK_KP_Add}},
+    {0x6C, {XK_KP_Separator}},
+    {0x6D, {XK_KP_Subtract}},
+    {0x6E, {XK_KP_Decimal}},
+    {0x6F, {XK_KP_Divide}},
+    {0x70, {XK_F1}},
+    {0x71, {XK_F2}},
+    {0x72, {XK_F3}},
+    {0x73, {XK_F4}},
+    {0x74, {XK_F5}},
+    {0x75, {XK_F6}},
+    {0x76, {XK_F7}},
+    {0x77, {XK_F8}},
+    {0x78, {XK_F9}},
+    {0x79, {XK_F10}},
+    {0x7A, {XK_F11}},
+    {0x7B, {XK_F12}},
+    {0x7C, {XK_F13}},
+    {0x7D, {XK_F14}},
+    {0x7E, {XK_F15}},
+    {0x7F, {XK_F16}},
+    {0x80, {XK_F17}},
+    {0x81, {XK_F18}},
+    {0x82, {XK_F19}},
+    {0x83, {XK_F20}},
+    {0x84, {XK_F21}},
+    {0x85, {XK_F22}},
+    {0x86, {XK_F23}},
+    {0x87, {XK_F24}},
+    {0x90, {XK_Num_Lock}},
+    {0x91, {XK_Scroll_Lock}},
+    {0xA0, {XK_Shift_L}},
+    {0xA1, {XK_Shift_R}},
+    {0xA2, {XK_Control_L}},
+    {0xA3, {XK_Control_R}},
+    {0xA4, {XK_Alt_L}},
+    {0xA5, {XK_Alt_R, XK_ISO_Level3_Shift}},
+    {0xA6, {XF86XK_Back}},
+    {0xA7, {XF86XK_Forward}},
+    {0xA8, {XF86XK_Refresh}},
+    {0xA9, {XF86XK_Stop}},
+    {0xAA, {XF86XK_Search}},
+    {0xAB, {XF86XK_Favorites}},
+    {0xAC, {XF86XK_HomePage}},
+    {0xAD, {XF86XK_AudioMute}},
+    {0xAE, {XF86XK_AudioLowerVolume}},
+    {0xAF, {XF86XK_AudioRaiseVolume}},
+    {0xB0, {XF86XK_AudioNext}},
+    {0xB1, {XF86XK_AudioPrev}},
+    {0xB2, {XF86XK_AudioStop}},
+    {0xB3, {XF86XK_AudioPlay, XF86XK_AudioPause}},
+    {0xB4, {XF86XK_Mail}},
+    {0xB5, {XF86XK_AudioMedia}},
+    {0xB6, {XF86XK_MyComputer}},
+    {0xB7, {XF86XK_Calculator}},
+    {0xBA, {XK_semicolon}},
+    {0xBB, {XK_equal}},
+    {0xBC, {XK_comma}},
+    {0xBD, {XK_minus}},
+    {0xBE, {XK_period}},
+    {0xBF, {XK_slash}},
+    {0xC0, {XK_grave}},
+    {0xDB, {XK_bracketleft}},
+    {0xDC, {XK_backslash}},
+    {0xDD, {XK_bracketright}},
+    {0xDE, {XK_apostrophe}},
+    {0xE2, {XK_less}},
+};
+
+// Left, right and middle button; the side buttons (Windows codes 5 and 6) have no bit in the core
+// pointer state.
+struct PointerButton {
+  std::uint8_t virtual_key;
+  unsigned int mask;
+};
+constexpr PointerButton pointer_buttons[] = {{0x01, Button1Mask}, {0x02, Button3Mask}, {0x04, Button2Mask}};
+
+// A key symbol may sit on more than one key (the modifier keys often do).
+constexpr std::size_t max_keycodes = 4;
+using Keycodes = std::array<KeyCode, max_keycodes>;  // 0 ends the list: X keycodes start at 8
+
+// Errors of our own connection (a window that closed while we read it) are expected and swallowed
+// here, so that the process-wide error handler, which the window shell owns, never sees them.
+Bool swallow_error(Display*, XErrorEvent*, xError*) { return False; }
+
+class X11KeyProbe final : public KeyProbe {
+ public:
+  X11KeyProbe() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    for (int code = BadRequest; code <= BadImplementation; ++code) XESetWireToError(display_, code, swallow_error);
+    root_ = DefaultRootWindow(display_);
+    net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    for (const PointerButton& button : pointer_buttons) button_masks_[button.virtual_key] = button.mask;
+    // With XKB the server tells of keymap changes only to those who ask; without it, by MappingNotify.
+    int opcode = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(display_, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
+      constexpr unsigned long changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+      XkbSelectEvents(display_, XkbUseCoreKbd, changes, changes);
+    } else {
+      xkb_event_base_ = -1;
+    }
+    resolve_keycodes();
+  }
+  ~X11KeyProbe() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  X11KeyProbe(const X11KeyProbe&) = delete;
+  X11KeyProbe& operator=(const X11KeyProbe&) = delete;
+
+  void begin_pass() override {
+    keymap_read_ = false;
+    pointer_read_ = false;
+  }
+
+  std::uint16_t key_state(std::uint8_t virtual_key) override {
+    if (display_ == nullptr) return 0;
+    if (const unsigned int mask = button_masks_[virtual_key]) return (read_pointer() & mask) != 0 ? key_down_now : 0;
+    // Read first: a mapping change that came with it may give this code its keys.
+    const char* keymap = read_keymap();
+    const Keycodes& codes = keycodes_[virtual_key];
+    for (KeyCode code : codes) {
+      if (code == 0) break;
+      if ((keymap[code >> 3] >> (code & 7)) & 1) return key_down_now;
+    }
+    return 0;
+  }
+
+  std::string foreground_class_name() override {
+    if (display_ == nullptr) return {};
+    const Window active = active_window();
+    if (active == None) return {};
+    XClassHint hint{};
+    if (XGetClassHint(display_, active, &hint) == 0) return {};
+    std::string name = hint.res_class != nullptr ? hint.res_class : "";
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    // WM_CLASS is meant to be Latin-1 but is whatever the client wrote; hand on valid UTF-8 only.
+    if (!is_valid_utf8(name)) name = utf16_to_utf8(utf8_to_utf16(name));
+    return name;
+  }
+
+ private:
+  Window active_window() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root_, net_active_window_, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &remaining, &data) != Success) {
+      return None;
+    }
+    Window window = None;
+    // Format 32 comes as an array of long, whatever the size of long.
+    if (data != nullptr && type == XA_WINDOW && format == 32 && count == 1) {
+      window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return window;
+  }
+
+  const char* read_keymap() {
+    if (!keymap_read_) {
+      XQueryKeymap(display_, keymap_);
+      keymap_read_ = true;
+      follow_mapping_changes();
+    }
+    return keymap_;
+  }
+
+  unsigned int read_pointer() {
+    if (!pointer_read_) {
+      Window root = None, child = None;
+      int root_x = 0, root_y = 0, x = 0, y = 0;
+      pointer_mask_ = 0;
+      if (!XQueryPointer(display_, root_, &root, &child, &root_x, &root_y, &x, &y, &pointer_mask_)) pointer_mask_ = 0;
+      pointer_read_ = true;
+    }
+    return pointer_mask_;
+  }
+
+  // The table is rebuilt only when the server reports a new keymap; these are the only events we get.
+  void follow_mapping_changes() {
+    bool changed = false;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == MappingNotify && event.xmapping.request != MappingPointer) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        changed = true;
+      } else if (xkb_event_base_ >= 0 && event.type == xkb_event_base_) {
+        const int kind = reinterpret_cast<const XkbAnyEvent*>(&event)->xkb_type;
+        if (kind == XkbMapNotify || kind == XkbNewKeyboardNotify) changed = true;
+      }
+    }
+    if (changed) resolve_keycodes();
+  }
+
+  // For each symbol the keys that give it unshifted, or else shifted (the keypad digits).
+  void resolve_keycodes() {
+    for (Keycodes& codes : keycodes_) codes.fill(0);
+    int min_code = 0, max_code = 0, per_code = 0;
+    XDisplayKeycodes(display_, &min_code, &max_code);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
+    if (map == nullptr) return;
+    for (const KeySymbols& entry : key_symbols) {
+      Keycodes& codes = keycodes_[entry.virtual_key];
+      std::size_t used = 0;
+      for (KeySym symbol : entry.symbols) {
+        if (symbol == NoSymbol) continue;
+        for (int level = 0; level < 2 && level < per_code; ++level) {
+          bool found = false;
+          for (int code = min_code; code <= max_code && used < max_keycodes; ++code) {
+            if (map[(code - min_code) * per_code + level] != symbol) continue;
+            found = true;
+            if (std::find(codes.begin(), codes.begin() + used, code) == codes.begin() + used) {
+              codes[used++] = static_cast<KeyCode>(code);
+            }
+          }
+          if (found) break;
+        }
+      }
+    }
+    XFree(map);
+  }
+
+  Display* display_;
+  Window root_ = None;
+  Atom net_active_window_ = None;
+  int xkb_event_base_ = -1;
+  std::array<Keycodes, 256> keycodes_{};
+  std::array<unsigned int, 256> button_masks_{};
+  char keymap_[32] = {};
+  unsigned int pointer_mask_ = 0;
+  bool keymap_read_ = false;
+  bool pointer_read_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyProbe> open_key_probe() { return std::make_unique<X11KeyProbe>(); }
+
+void sleep_between_polls(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
+
+}  // namespace zelk::platform

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/bridge/key_watcher.h"
+
+namespace zelk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keys go up and down on their own rhythm, pass by pass; used by the watcher thread only, but its
+// pass count is read by the test thread.
+struct RhythmProbe final : platform::KeyProbe {
+  std::atomic<int> passes{0};
+  int pass = 0;
+
+  void begin_pass() override { pass = passes.fetch_add(1, std::memory_order_relaxed) + 1; }
+  std::uint16_t key_state(std::uint8_t code) override {
+    const bool down = (pass / (code % 4 + 1)) % 2 == 1;
+    const bool tap = code == 18 && pass % 5 == 0;
+    return static_cast<std::uint16_t>((down ? platform::key_down_now : 0) |
+                                      (tap ? platform::key_pressed_since_last_query : 0));
+  }
+  std::string foreground_class_name() override { return pass % 2 == 0 ? "grcWindow" : "Notepad"; }
+};
+
+void wait_for_passes(const RhythmProbe& probe, int more) {
+  const int target = probe.passes.load() + more;
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (probe.passes.load() < target && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+  ASSERT_GE(probe.passes.load(), target) << "the watcher thread stopped passing";
+}
+
+// The real loop, clock and sender on their own thread while this thread plays the page: it swaps the
+// watched keys and flips typing detection. Every press must get exactly one release.
+TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
+  auto queue = std::make_shared<EventQueue>();
+  KeyWatchState state;
+  RhythmProbe probe;
+  SteadyClock clock;
+  ProxySender sender{EventLoopProxy(queue)};
+  KeyWatcher watcher(probe, clock, sender);
+  std::atomic<bool> stop{false};
+  std::thread thread([&] { run_key_watcher_until(watcher, state, stop); });
+
+  const std::vector<std::vector<std::uint8_t>> lists = {{17, 18}, {18, 65, 17, 17}, {}, {16, 17, 18, 19, 20, 65, 66},
+                                                        {65},     {19, 16}};
+  for (int round = 0; round < 30; ++round) {
+    state.replace_watched_keys(lists[static_cast<std::size_t>(round) % lists.size()]);
+    state.set_typing_detection(round % 3 != 0);
+    std::this_thread::sleep_for(round % 2 == 0 ? 3ms : 11ms);
+  }
+  state.replace_watched_keys({});
+  wait_for_passes(probe, 2);
+  stop.store(true);
+  thread.join();
+
+  std::map<std::uint8_t, std::vector<std::uint8_t>> downs;
+  int typing = 0;
+  while (auto event = queue->pop()) {
+    if (event->is<AppEvent::Typing>()) ++typing;
+    if (event->is<AppEvent::Key>()) downs[event->as<AppEvent::Key>().key].push_back(event->as<AppEvent::Key>().down);
+  }
+  EXPECT_GT(typing, 0);
+  EXPECT_FALSE(downs.empty());
+  for (const auto& [code, sequence] : downs) {
+    SCOPED_TRACE("key " + std::to_string(code));
+    ASSERT_EQ(sequence.size() % 2, 0u) << "a press without its release, or the other way round";
+    for (std::size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], i % 2 == 0 ? 1 : 0) << "event " << i;
+  }
+}
+
+}  // namespace
+}  // namespace zelk

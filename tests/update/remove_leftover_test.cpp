@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "app/core/folders.h"
+#include "app/update/updater.h"
+#include "tests/update/update_fixture.h"
+
+namespace zelk {
+namespace {
+
+TEST(RemoveLeftoverOldProgram, DeletesOnlyTheOldProgramBesideThisOne) {
+  TemporaryFolder folder;
+  write_bytes(folder.path() / "ZelkVoice.exe", {'M', 'Z'});
+  write_bytes(folder.path() / "ZelkVoice.old", {'M', 'Z'});
+  write_bytes(folder.path() / "ZelkVoice.new", {'M', 'Z'});
+  remove_leftover_old_program(path_to_utf8(folder.path() / "ZelkVoice.exe"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "ZelkVoice.old"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "ZelkVoice.exe"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "ZelkVoice.new"));
+  // Nothing there, or no folder at all: nothing happens, nothing is thrown.
+  remove_leftover_old_program(path_to_utf8(folder.path() / "ZelkVoice.exe"));
+  remove_leftover_old_program("");
+  remove_leftover_old_program("ZelkVoice.exe");
+}
+
+}  // namespace
+}  // namespace zelk
