@@ -1,5 +1,7 @@
 #include "platform/linux/atomic_file.h"
 
+#include "platform/installer_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,25 +38,10 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view c
 }
 
 std::optional<std::string> read_file_or_empty(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::string();
-    return std::nullopt;
-  }
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return content;
+  if (std::optional<std::string> content = read_whole_file(path)) return content;
+  std::error_code error;
+  if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found) return std::string();
+  return std::nullopt;
 }
 
 }  // namespace zelk::platform

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/bridge/key_watch_pass.h"
+#include "app/bridge/key_watcher.h"
 #include "platform/keyboard.h"
 
 #include <X11/Xatom.h>
@@ -248,16 +249,12 @@ struct Recorder final : EventSender {
   void send(AppEvent event) override { events.push_back(std::move(event)); }
 };
 
-struct RealClock final : MonotonicClock {
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-};
-
 // The pass over the real probe: push-to-talk with the game in front and with another window.
 TEST_F(X11Probe, WatcherReportsKeysWithTheGameFlag) {
   const Window game = make_window("grcWindow");
   const Window other = make_window("GRCWINDOW");
   Recorder recorder;
-  RealClock clock;
+  SteadyClock clock;
   KeyWatcher watcher(*probe_, clock, recorder);
   const std::vector<std::uint8_t> watched = {0x41, 0x11};
   auto posts = [&](const AppEvent& expected) {

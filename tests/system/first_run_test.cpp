@@ -6,25 +6,20 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/system/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace zelk {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 
 struct Call {
   std::string program_path;
   bool with_desktop;
   friend bool operator==(const Call&, const Call&) = default;
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class FirstRun : public ::testing::Test {
  protected:

@@ -10,12 +10,15 @@
 #include "app/core/command_line.h"
 #include "platform/installer_files.h"
 #include "setup/installer_system.h"
-#include "tests/system/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace zelk::setup {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
 
 // A file system and process table in memory that records what the installer did.
 struct FakeSystem {
@@ -149,15 +152,6 @@ TEST(HandedOnArguments, ArriveAsTheyWereGiven) {
     EXPECT_EQ(split_command_line(join_command_line(line)), line) << join_command_line(line);
   }
 }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class WriteIfDifferent : public ::testing::Test {
  protected:

@@ -10,22 +10,16 @@
 #include "app/core/folders.h"
 #include "setup/installer.h"
 #include "setup/installer_system.h"
-#include "tests/system/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "tests/system/wine_support.h"
 
 namespace zelk::setup {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::read_file;
+using testing::write_file;
 
 // Holds a file open for reading as a running program would, sharing only what `share` allows.
 class HeldOpen {

@@ -13,19 +13,14 @@
 
 #include "app/system/desktop_entry.h"
 #include "platform/system_integration.h"
-#include "tests/system/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace zelk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 void write_file(const fs::path& path, const std::string& text,
                 fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {

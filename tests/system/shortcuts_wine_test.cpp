@@ -5,7 +5,7 @@
 #include "app/core/command_line.h"
 #include "app/system/powershell_script.h"
 #include "platform/system_integration.h"
-#include "tests/system/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/system/wine_support.h"
 
 namespace zelk {

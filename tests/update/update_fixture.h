@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/update/check_cycle.h"
+#include "tests/support/temp_folder.h"
 #include "tests/update/update_test_keys.h"
 
 namespace zelk {
@@ -39,25 +40,7 @@ inline Bytes random_program(std::size_t size, bool mz = true) {
   return bytes;
 }
 
-// A folder of its own under the system's temporary folder, removed again at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("zelk-update-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-             std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TemporaryFolder = testing::TempFolder;
 
 // The real files, with the n-th rename (1-based) or the reading of one file failing when asked.
 class ScriptedFiles : public UpdateFiles {

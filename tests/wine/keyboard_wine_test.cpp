@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/bridge/key_watch_pass.h"
+#include "app/bridge/key_watcher.h"
 #include "platform/keyboard.h"
 
 namespace zelk {
@@ -148,15 +149,11 @@ struct Recorder final : EventSender {
   void send(AppEvent event) override { events.push_back(std::move(event)); }
 };
 
-struct RealClock final : MonotonicClock {
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-};
-
 // Push-to-talk over the real probe, a tap included: the game flag follows the window in front.
 TEST(WindowsKeyProbe, WatcherReportsKeysWithTheGameFlag) {
   const std::unique_ptr<platform::KeyProbe> probe = platform::open_key_probe();
   Recorder recorder;
-  RealClock clock;
+  SteadyClock clock;
   KeyWatcher watcher(*probe, clock, recorder);
   const std::vector<std::uint8_t> watched = {key_control, key_k};
   auto posts = [&](const std::vector<AppEvent>& expected) {

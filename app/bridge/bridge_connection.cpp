@@ -1,0 +1,142 @@
+#include "app/bridge/bridge_connection.h"
+
+#include <optional>
+
+#include "app/core/text.h"
+
+namespace zelk {
+namespace {
+
+using platform::LineStatus;
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The next white-space-separated word of valid UTF-8 text, advancing `rest` past it.
+std::string_view next_word(std::string_view& rest) {
+  rest = trim_unicode_front(rest);
+  std::size_t end = 0;
+  while (end < rest.size()) {
+    char32_t c = 0;
+    const std::size_t used = decode_utf8_at(rest, end, c);
+    if (is_unicode_white_space(c)) break;
+    end += used;
+  }
+  const std::string_view word = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return word;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A line that could be read and is valid UTF-8; nothing at a failure or at the end of the stream.
+std::optional<std::string_view> read_text_line(platform::LineReader& reader, bool& failed) {
+  const platform::Line line = reader.read_line();
+  failed = line.status == LineStatus::failed || (line.status == LineStatus::line && !is_valid_utf8(line.text));
+  if (failed || line.status == LineStatus::end) return std::nullopt;
+  return line.text;
+}
+
+struct Headers {
+  std::string origin;
+  bool marker = false;
+};
+
+Headers read_headers(platform::LineReader& reader) {
+  Headers headers;
+  for (std::size_t count = 0; count < bridge_max_header_lines; ++count) {
+    bool failed = false;
+    const std::optional<std::string_view> line = read_text_line(reader, failed);
+    if (!line || trim_unicode(*line).empty()) break;
+    const std::size_t colon = line->find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = ascii_lower(trim_unicode(line->substr(0, colon)));
+    const std::string_view value = trim_unicode(line->substr(colon + 1));
+    if (name == "origin") {
+      headers.origin = std::string(first_scalar_values(value, bridge_max_origin_length));
+    } else if (name == "x-zelk") {
+      headers.marker = value == "1";
+    }
+  }
+  return headers;
+}
+
+std::string response(std::string_view status, const std::string* cors_origin) {
+  std::string out = "HTTP/1.1 ";
+  out += status;
+  out += "\r\n";
+  if (cors_origin) {
+    out += "Access-Control-Allow-Origin: ";
+    out += *cors_origin;
+    out +=
+        "\r\n"
+        "Access-Control-Allow-Methods: POST\r\n"
+        "Access-Control-Allow-Headers: x-zelk\r\n"
+        "Access-Control-Allow-Private-Network: true\r\n"
+        "Vary: Origin\r\n";
+  }
+  out += "Content-Length: 0\r\nConnection: close\r\n\r\n";
+  return out;
+}
+
+bool is_bridge_route(std::string_view path) { return path == "/open" || starts_with(path, "/pair/"); }
+
+}  // namespace
+
+bool is_allowed_bridge_origin(std::string_view origin) {
+  if (!starts_with(origin, "nui://") && !starts_with(origin, "https://cfx-nui-")) return false;
+  for (const char c : origin) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+void drain_before_close(platform::ByteStream& stream) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline = clock::now() + bridge_lingering_time;
+  char sink[4096];
+  std::size_t drained = 0;
+  while (drained < bridge_lingering_bytes) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+    // Zero would mean "no time-out" to the socket.
+    if (left.count() <= 0 || !stream.set_receive_timeout(left)) return;
+    const platform::Received got = stream.receive(sink, sizeof(sink));
+    if (got.status != platform::ReceiveStatus::data) return;
+    drained += got.size;
+  }
+}
+
+void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy& proxy, const ServiceOrigin& origin) {
+  (void)stream.set_receive_timeout(bridge_receive_timeout);
+  platform::LineReader reader(stream);
+  bool failed = false;
+  const std::string_view request_line = read_text_line(reader, failed).value_or(std::string_view());
+  if (failed) return;
+
+  std::string_view words = request_line;
+  const std::string method(next_word(words));
+  const std::string path(next_word(words));
+
+  if (method != "POST" && method != "OPTIONS") {
+    const std::string_view url = trim_unicode(request_line);
+    (void)proxy.send(AppEvent::Navigate{is_service_url(url, origin) ? std::string(url) : origin.home_url});
+    return;
+  }
+
+  const Headers headers = read_headers(reader);
+  const bool allowed = is_allowed_bridge_origin(headers.origin);
+  const bool navigate = method == "POST" && allowed && headers.marker && is_bridge_route(path);
+  const std::string_view status = method == "OPTIONS" || navigate ? "204 No Content" : "403 Forbidden";
+
+  (void)stream.write_all(response(status, allowed ? &headers.origin : nullptr));
+  stream.shutdown_send();
+  if (navigate) (void)proxy.send(AppEvent::Navigate{deep_link_to_page_url("zelkvoice:/" + path, origin)});
+  drain_before_close(stream);
+}
+
+}  // namespace zelk

@@ -1,0 +1,25 @@
+#include "app/core/single_instance.h"
+
+#include <chrono>
+#include <thread>
+
+namespace zelk {
+
+std::optional<platform::Listener> claim_single_instance(bool restart, std::uint16_t port) {
+  constexpr int restart_attempts = 50;
+  constexpr std::chrono::milliseconds pause_after_failure{100};
+  const int attempts = restart ? restart_attempts : 1;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    if (auto listener = platform::listen_on_loopback(port)) return listener;
+    if (restart) std::this_thread::sleep_for(pause_after_failure);
+  }
+  return std::nullopt;
+}
+
+void hand_over_start_url(const std::string& start_url, std::uint16_t port) {
+  std::optional<platform::Stream> stream = platform::connect_to_loopback(port);
+  if (!stream) return;
+  (void)stream->write_all(start_url + "\n");
+}
+
+}  // namespace zelk

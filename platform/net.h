@@ -1,0 +1,160 @@
+#pragma once
+// TCP on the IPv4 loopback: the single-instance listener, its connections and the handoff client.
+// Every socket is blocking and never inherited by child processes.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace zelk::platform {
+
+enum class ReceiveStatus { data, end, timed_out, failed };
+
+struct Received {
+  ReceiveStatus status = ReceiveStatus::failed;
+  std::size_t size = 0;  // bytes stored, only with `data`
+};
+
+// What a connection offers: a real socket, or an in-memory stand-in in tests.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  // Waits for at least one byte, the end of the stream, the receive time-out or an error.
+  virtual Received receive(char* buffer, std::size_t capacity) = 0;
+  // Writes every byte or fails.
+  virtual bool write_all(std::string_view bytes) = 0;
+  // Sends the end of the stream; receiving still works.
+  virtual void shutdown_send() = 0;
+  // Applies to every later receive; zero means no time-out.
+  virtual bool set_receive_timeout(std::chrono::milliseconds timeout) = 0;
+};
+
+// The reader's buffer: a line, its line feed included, must fit in it.
+inline constexpr std::size_t line_reader_capacity = 8192;
+
+enum class LineStatus { line, end, failed };
+
+struct Line {
+  LineStatus status = LineStatus::failed;
+  // With `line`: the bytes up to and including the line feed, or up to the end of the stream.
+  // Valid until the next read_line.
+  std::string_view text;
+};
+
+// Reads lines through one fixed buffer. A line that does not fit is a failure, so no client can
+// make us hold more than the buffer.
+class LineReader {
+ public:
+  explicit LineReader(ByteStream& stream) : stream_(stream) {}
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  Line read_line() {
+    if (failed_) return {LineStatus::failed, {}};
+    std::size_t scanned = start_;
+    for (;;) {
+      if (const void* found = std::memchr(buffer_ + scanned, '\n', end_ - scanned)) {
+        const std::size_t stop = static_cast<const char*>(found) - buffer_ + 1;
+        return take(stop);
+      }
+      if (at_end_) return end_ > start_ ? take(end_) : Line{LineStatus::end, {}};
+      if (start_ > 0) {
+        std::memmove(buffer_, buffer_ + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+      }
+      if (end_ == line_reader_capacity) return fail();
+      scanned = end_;
+      const Received got = stream_.receive(buffer_ + end_, line_reader_capacity - end_);
+      if (got.status == ReceiveStatus::end) {
+        at_end_ = true;
+      } else if (got.status == ReceiveStatus::data && got.size > 0) {
+        end_ += got.size;
+      } else {
+        return fail();
+      }
+    }
+  }
+
+ private:
+  Line take(std::size_t stop) {
+    const Line line{LineStatus::line, std::string_view(buffer_ + start_, stop - start_)};
+    start_ = stop;
+    return line;
+  }
+  Line fail() {
+    failed_ = true;
+    return {LineStatus::failed, {}};
+  }
+
+  ByteStream& stream_;
+  char buffer_[line_reader_capacity];
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+// The OS handle: a file descriptor on Linux, a SOCKET on Windows; -1 when there is none.
+using SocketHandle = std::intptr_t;
+inline constexpr SocketHandle no_socket = -1;
+
+// One TCP connection. Move-only; closes its socket when destroyed.
+class Stream final : public ByteStream {
+ public:
+  Stream() = default;
+  explicit Stream(SocketHandle handle) : handle_(handle) {}
+  Stream(Stream&& other) noexcept : handle_(other.release()) {}
+  Stream& operator=(Stream&& other) noexcept;
+  ~Stream() override { close(); }
+
+  bool valid() const { return handle_ != no_socket; }
+  SocketHandle native_handle() const { return handle_; }
+
+  Received receive(char* buffer, std::size_t capacity) override;
+  bool write_all(std::string_view bytes) override;
+  void shutdown_send() override;
+  bool set_receive_timeout(std::chrono::milliseconds timeout) override;
+  void close();
+
+ private:
+  SocketHandle release() {
+    const SocketHandle handle = handle_;
+    handle_ = no_socket;
+    return handle;
+  }
+  SocketHandle handle_ = no_socket;
+};
+
+// A listening socket on 127.0.0.1. Move-only; closes its socket when destroyed.
+class Listener {
+ public:
+  Listener() = default;
+  explicit Listener(SocketHandle handle) : handle_(handle) {}
+  Listener(Listener&& other) noexcept : handle_(other.handle_) { other.handle_ = no_socket; }
+  Listener& operator=(Listener&& other) noexcept;
+  ~Listener() { close(); }
+
+  bool valid() const { return handle_ != no_socket; }
+  SocketHandle native_handle() const { return handle_; }
+  // The bound port (useful after listening on port 0); 0 when unknown.
+  std::uint16_t port() const;
+  // Waits for the next connection; nothing when accepting failed.
+  std::optional<Stream> accept();
+  void close();
+
+ private:
+  SocketHandle handle_ = no_socket;
+};
+
+inline constexpr int listen_backlog = 128;
+
+// Binds 127.0.0.1:`port` (0: any free port) and listens with a backlog of 128. Fails when another
+// socket holds the port.
+std::optional<Listener> listen_on_loopback(std::uint16_t port);
+// Connects to 127.0.0.1:`port`, with the system's own time limit.
+std::optional<Stream> connect_to_loopback(std::uint16_t port);
+
+}  // namespace zelk::platform

@@ -1,0 +1,78 @@
+#pragma once
+// Real loopback sockets for the bridge tests: a client that sends and reads to the end, and a
+// bridge server serving on a thread of its own.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/bridge/bridge_server.h"
+#include "platform/net.h"
+
+namespace zelk::testing {
+
+// Everything the peer sends until it closes; nothing when the stream ends in a reset, an error or
+// a time-out instead of a clean end.
+inline std::optional<std::string> read_to_end(platform::Stream& stream) {
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const platform::Received got = stream.receive(buffer, sizeof(buffer));
+    if (got.status == platform::ReceiveStatus::end) return out;
+    if (got.status != platform::ReceiveStatus::data) return std::nullopt;
+    out.append(buffer, got.size);
+  }
+}
+
+// Sends the request and reads the whole answer; nothing when connecting failed or the answer did not
+// end cleanly.
+inline std::optional<std::string> exchange(std::uint16_t port, const std::string& request) {
+  std::optional<platform::Stream> stream = platform::connect_to_loopback(port);
+  if (!stream) return std::nullopt;
+  (void)stream->set_receive_timeout(std::chrono::seconds(10));  // a hanging server fails the test, not the run
+  if (!stream->write_all(request)) return std::nullopt;
+  return read_to_end(*stream);
+}
+
+// Serves connections on a free loopback port until destroyed.
+class BridgeServerThread {
+ public:
+  explicit BridgeServerThread(ServiceOrigin origin)
+      : origin_(std::move(origin)), listener_(*platform::listen_on_loopback(0)), port_(listener_.port()) {
+    thread_ = std::thread([this] {
+      while (!stop_.load()) (void)serve_next_bridge_connection(listener_, EventLoopProxy(queue_), origin_);
+    });
+  }
+  ~BridgeServerThread() {
+    stop_.store(true);
+    (void)platform::connect_to_loopback(port_);  // wakes the accept
+    thread_.join();
+  }
+
+  std::uint16_t port() const { return port_; }
+  EventQueue& queue() { return *queue_; }
+
+  // The events posted so far, waiting up to `patience` for at least `count` of them.
+  std::vector<AppEvent> events(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+      while (auto event = queue_->pop()) events_.push_back(std::move(*event));
+      if (events_.size() >= count || std::chrono::steady_clock::now() > deadline) return events_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  ServiceOrigin origin_;
+  std::shared_ptr<EventQueue> queue_ = std::make_shared<EventQueue>();
+  platform::Listener listener_;
+  std::uint16_t port_;
+  std::atomic<bool> stop_{false};
+  std::vector<AppEvent> events_;
+  std::thread thread_;
+};
+
+}  // namespace zelk::testing
