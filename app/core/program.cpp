@@ -1,0 +1,124 @@
+#include "app/core/program.h"
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "app/bridge/bridge_server.h"
+#include "app/bridge/key_watcher.h"
+#include "app/core/build_config.h"
+#include "app/core/event_handler.h"
+#include "app/core/fatal.h"
+#include "app/core/folders.h"
+#include "app/core/single_instance.h"
+#include "app/core/startup.h"
+#include "app/system/first_run.h"
+#include "app/update/updater.h"
+#include "app/webview/web_view_settings.h"
+#include "assets/window_icon.h"
+#include "platform/browser.h"
+#include "platform/dialog.h"
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "platform/system_integration.h"
+#include "platform/web_view.h"
+#include "platform/window_shell.h"
+
+namespace zelk {
+namespace {
+
+#ifdef _WIN32
+constexpr bool data_folder_xdg_fallbacks = false;
+#else
+constexpr bool data_folder_xdg_fallbacks = true;
+#endif
+
+class SystemPageCommandActions final : public PageCommandActions {
+ public:
+  void set_autostart(const std::string& program_path, bool on) override { platform::set_autostart(program_path, on); }
+  void create_shortcuts(const std::string& program_path, bool with_desktop) override {
+    platform::create_shortcuts(program_path, with_desktop);
+  }
+  void quit() override { platform::exit_process(0); }
+  void restart(const std::string& program_path) override {
+    (void)platform::start_process({program_path, {"--restart"}, false});
+    platform::exit_process(0);
+  }
+};
+
+platform::MainWindowSettings main_window_settings() {
+  platform::MainWindowSettings settings;
+  settings.title = main_window_title;
+  settings.client_width = initial_client_width;
+  settings.client_height = initial_client_height;
+  settings.minimum_width = minimum_client_width;
+  settings.minimum_height = minimum_client_height;
+  settings.icon_rgba = window_icon_rgba;
+  settings.icon_size = window_icon_size;
+  return settings;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments) {
+  std::optional<platform::Listener> listener;
+  std::unique_ptr<platform::WindowShell> shell;
+  std::unique_ptr<platform::WebView> web_view;
+
+  StartupSteps steps;
+  steps.claim_single_instance = [&listener](bool restart) {
+    listener = claim_single_instance(restart);
+    return listener.has_value();
+  };
+  steps.hand_over_start_url = [](const std::string& start_url) { hand_over_start_url(start_url); };
+  steps.program_path = [] { return platform::program_path(); };
+  steps.data_folder = [] {
+    return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
+                       DataFolderRules{data_folder_xdg_fallbacks});
+  };
+  steps.register_url_protocol = [](const std::string& program_path) { platform::register_url_protocol(program_path); };
+  steps.run_first_run_step = [](const std::filesystem::path& folder, const std::string& program_path) {
+    run_first_run_step(folder, program_path, platform::create_shortcuts);
+  };
+  steps.create_event_loop = [&shell] {
+    shell = platform::WindowShell::create();
+    if (!shell) fail_internal("cannot reach the display");
+    return shell->proxy();
+  };
+  steps.remove_leftover_old_program = [](const std::string& program_path) {
+    remove_leftover_old_program(program_path);
+  };
+  if (build_config::self_update) {
+    steps.start_updater = [](EventLoopProxy proxy, const std::string& program_path) {
+      std::thread(run_updater, std::move(proxy), program_path).detach();
+    };
+  }
+  steps.start_bridge_server = [&listener](EventLoopProxy proxy) {
+    std::thread(run_bridge_server, std::move(proxy), std::move(*listener)).detach();
+  };
+  steps.start_key_watcher = [](EventLoopProxy proxy, KeyWatchState& state) {
+    std::thread(run_key_watcher, std::move(proxy), std::ref(state)).detach();
+  };
+  steps.build_main_window = [&shell](bool minimised) {
+    if (!shell->build_main_window(main_window_settings())) return false;
+    if (minimised) shell->main_window().set_minimised(true);
+    return true;
+  };
+  steps.build_web_view = [&shell, &web_view](platform::WebViewBuilder builder) {
+    web_view = platform::build_web_view(*shell, std::move(builder));
+    return web_view != nullptr;
+  };
+  steps.show_missing_runtime_message = [] {
+    platform::show_warning_message(missing_runtime_caption, missing_runtime_text);
+  };
+  steps.open_external = [](const std::string& url) { platform::open_external(url); };
+  steps.run_event_loop = [&shell, &web_view]() -> int {
+    EventHandler handler(shell->proxy(), *web_view, shell->main_window());
+    shell->run(handler);
+  };
+
+  SystemPageCommandActions actions;
+  return run_startup(arguments, steps, actions);
+}
+
+}  // namespace zelk
