@@ -191,7 +191,12 @@ class Session:
         if keep:
             print(f"kept for a look: {self.root}")
         else:
-            shutil.rmtree(self.root, ignore_errors=True)
+            # The engine's helper processes end with the app's connection and may still be writing.
+            for _ in range(20):
+                shutil.rmtree(self.root, ignore_errors=True)
+                if not os.path.exists(self.root):
+                    break
+                time.sleep(0.1)
 
 
 def port_open(port):
