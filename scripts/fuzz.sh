@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz --fresh >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 targets=$(find build/fuzz/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x 2>/dev/null | sort || true)
 [ -n "$targets" ] || { echo "no fuzz targets built"; exit 0; }

@@ -10,7 +10,7 @@ bash scripts/install-deps.sh build
 jobs=$(nproc)
 for preset in linux windows asan tsan; do
   echo "== build: $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" --fresh >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 
