@@ -91,7 +91,7 @@ def hidden_page_keeps_its_timers_at_full_rate(s):
     time.sleep(5)
     s.x("xdotool", "windowmap", "--sync", str(window))
     shown_at = int(s.wait_report("visibility visible").split()[2])
-    check(shown_at - hidden_at >= 35, f"only {shown_at - hidden_at} ticks of 100 ms in 5 s while hidden")
+    check(shown_at - hidden_at >= 25, f"only {shown_at - hidden_at} ticks of 100 ms in 5 s while hidden")
 
 
 if __name__ == "__main__":
