@@ -25,21 +25,22 @@ def close_says_goodbye_hides_at_once_and_ends_after_a_pause(s):
 
 
 def restart_brings_up_a_new_instance(s):
-    # localStorage lives in the web view's data folder, so the second instance sees the first's mark.
+    # Local storage and cookies live in the web view's data folder: the new instance sees the old one's.
     s.write_page("""<script>
       if (!localStorage.getItem('restarted')) {
         localStorage.setItem('restarted', '1');
+        document.cookie = 'zelk=kept; max-age=3600; path=/';
         report('restarting');
         ipc.postMessage('restart');
       } else {
-        report('after restart');
+        report('after restart cookie=' + document.cookie);
       }
     </script>""")
     s.start_server()
     first = s.start_app()
     s.wait_report("restarting")
     check(harness.wait_exit(first, 5) == 0, "exit code of the old instance")
-    s.wait_report("after restart", timeout=20)
+    check(s.wait_report("after restart", timeout=20) == "after restart cookie=zelk=kept", s.report_lines())
     pids = s.app_pids()
     check(len(pids) == 1 and pids[0] != first.pid, f"running instances: {pids}")
     check("zelkBye" not in s.report_lines(), s.report_lines())
