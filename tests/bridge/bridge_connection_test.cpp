@@ -148,10 +148,13 @@ const std::vector<Case> cases = {
     {"handoff_other_host", "https://zelkvoice.app.example/#Ab-9\n", "", home},
     {"handoff_longest_line", home + std::string(8192 - 1 - home.size(), 'a') + "\n", "",
      home + std::string(8192 - 1 - home.size(), 'a')},
+    {"handoff_longest_line_without_line_feed", home + std::string(8192 - home.size(), 'a'), "",
+     home + std::string(8192 - home.size(), 'a')},
     // Read failures: no answer, no event.
     {"request_line_invalid_utf8", "POST /open\xFF HTTP/1.1\r\n\r\n", "", std::nullopt},
     {"handoff_invalid_utf8", home + "#\xC3\x28\n", "", std::nullopt},
     {"request_line_too_long", home + std::string(8192 - home.size(), 'a') + "\n", "", std::nullopt},
+    {"request_line_too_long_without_line_feed", home + std::string(8193 - home.size(), 'a'), "", std::nullopt},
     {"request_line_time_out", "POST /op", "", std::nullopt, ReceiveStatus::timed_out},
     {"silent_client", "", "", std::nullopt, ReceiveStatus::timed_out},
     {"connection_error", "", "", std::nullopt, ReceiveStatus::failed},
