@@ -65,7 +65,13 @@ class LineReader {
         end_ -= start_;
         start_ = 0;
       }
-      if (end_ == line_reader_capacity) return fail();
+      if (end_ == line_reader_capacity) {
+        // Full and no line feed: the line still fits if the stream ends right here.
+        char more = 0;
+        if (stream_.receive(&more, 1).status != ReceiveStatus::end) return fail();
+        at_end_ = true;
+        continue;
+      }
       scanned = end_;
       const Received got = stream_.receive(buffer_ + end_, line_reader_capacity - end_);
       if (got.status == ReceiveStatus::end) {

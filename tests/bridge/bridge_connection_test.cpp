@@ -124,6 +124,20 @@ const std::vector<Case> cases = {
      std::nullopt},
     {"origin_with_delete", request("OPTIONS / HTTP/1.1", {"Origin: https://cfx-nui-a\x7F"}), status_204 + tail,
      std::nullopt},
+    // White space is Unicode white space (NBSP, NEL, ideographic space...), but not the
+    // information separators U+001C..U+001F.
+    {"request_line_split_at_unicode_white_space",
+     request("POST\xC2\xA0/open\xE3\x80\x80HTTP/1.1", {"Origin: nui://zelk-bridge", "x-zelk: 1"}),
+     status_204 + nui_cors + tail, home},
+    {"values_trimmed_of_unicode_white_space",
+     post("/open", {"Origin:\xE2\x80\x83nui://zelk-bridge\xC2\xA0", "x-zelk:\xC2\x85\x31\xE3\x80\x80"}),
+     status_204 + nui_cors + tail, home},
+    {"unicode_white_space_line_ends_the_headers",
+     post("/open", {"Origin: nui://zelk-bridge", "\xE3\x80\x80", "x-zelk: 1"}), status_403 + nui_cors + tail,
+     std::nullopt},
+    {"separator_is_no_white_space", post("/open", {"Origin: nui://zelk-bridge", "x-zelk: 1\x1F"}),
+     status_403 + nui_cors + tail, std::nullopt},
+    {"handoff_trimmed_of_unicode_white_space", "\xE3\x80\x80" + home + "#Ab-9\xC2\xA0\n", "", home + "#Ab-9"},
     // Handoff lines.
     {"lower_case_method_is_handoff", post("/open", open_headers).replace(0, 4, "post"), "", home},
     {"get_is_handoff", request("GET /open HTTP/1.1", open_headers), "", home},
@@ -134,10 +148,13 @@ const std::vector<Case> cases = {
     {"handoff_other_host", "https://zelkvoice.app.example/#Ab-9\n", "", home},
     {"handoff_longest_line", home + std::string(8192 - 1 - home.size(), 'a') + "\n", "",
      home + std::string(8192 - 1 - home.size(), 'a')},
+    {"handoff_longest_line_without_line_feed", home + std::string(8192 - home.size(), 'a'), "",
+     home + std::string(8192 - home.size(), 'a')},
     // Read failures: no answer, no event.
     {"request_line_invalid_utf8", "POST /open\xFF HTTP/1.1\r\n\r\n", "", std::nullopt},
     {"handoff_invalid_utf8", home + "#\xC3\x28\n", "", std::nullopt},
     {"request_line_too_long", home + std::string(8192 - home.size(), 'a') + "\n", "", std::nullopt},
+    {"request_line_too_long_without_line_feed", home + std::string(8193 - home.size(), 'a'), "", std::nullopt},
     {"request_line_time_out", "POST /op", "", std::nullopt, ReceiveStatus::timed_out},
     {"silent_client", "", "", std::nullopt, ReceiveStatus::timed_out},
     {"connection_error", "", "", std::nullopt, ReceiveStatus::failed},
@@ -218,6 +235,24 @@ TEST(BridgeConnectionOrder, SetsTheReceiveTimeOutBeforeReading) {
   serve(stream);
   ASSERT_FALSE(stream.timeouts().empty());
   EXPECT_EQ(stream.timeouts().front(), bridge_receive_timeout);
+}
+
+// A socket that refuses the receive time-out is still served, only without it.
+TEST(BridgeConnectionOrder, ServesTheRequestWhenTheTimeOutCannotBeSet) {
+  struct Row {
+    std::string input;
+    std::string response;
+    std::string navigate;
+  };
+  const Row rows[] = {{post("/open", open_headers), status_204 + nui_cors + tail, home},
+                      {home + "#Ab-9\n", "", home + "#Ab-9"}};
+  for (const Row& row : rows) {
+    MemoryStream stream({row.input}, ReceiveStatus::end);
+    stream.fail_timeouts();
+    const Outcome outcome = serve(stream);
+    EXPECT_EQ(outcome.written, row.response);
+    EXPECT_EQ(outcome.events, std::vector<AppEvent>{AppEvent::Navigate{row.navigate}});
+  }
 }
 
 // Unread input at close turns into a reset; after answering, the server reads the rest away.

@@ -36,10 +36,11 @@ class MemoryStream final : public platform::ByteStream {
   void shutdown_send() override { shut_down_ = true; }
   bool set_receive_timeout(std::chrono::milliseconds timeout) override {
     timeouts_.push_back(timeout);
-    return true;
+    return timeouts_succeed_;
   }
 
   void fail_writes() { write_succeeds_ = false; }
+  void fail_timeouts() { timeouts_succeed_ = false; }
   const std::string& written() const { return written_; }
   int writes() const { return writes_; }
   bool shut_down() const { return shut_down_; }
@@ -57,6 +58,7 @@ class MemoryStream final : public platform::ByteStream {
   std::string written_;
   int writes_ = 0;
   bool write_succeeds_ = true;
+  bool timeouts_succeed_ = true;
   bool shut_down_ = false;
   std::vector<std::chrono::milliseconds> timeouts_;
 };

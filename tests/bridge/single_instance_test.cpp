@@ -87,5 +87,20 @@ TEST(SingleInstance, RestartGivesUpAfterAboutFiveSecondsAndHandsOverToTheHolder)
   EXPECT_EQ(testing::read_to_end(*handed), start_url + "\n");
 }
 
+// Nothing listens: the handoff gives up after its one refused connect, without waiting or retrying.
+TEST(SingleInstance, HandoffToAPortWhereNothingListensGivesUp) {
+  std::uint16_t port = 0;
+  {
+    platform::Listener released = holder();
+    port = released.port();
+  }
+  const auto start = clock::now();
+  hand_over_start_url("https://zelkvoice.app/#Ab-1", port);
+  // Generous: Windows itself retries a refused loopback connect for about two seconds.
+  EXPECT_LT(clock::now() - start, 10s);
+  // And it left nothing behind that holds the port.
+  EXPECT_TRUE(claim_single_instance(false, port));
+}
+
 }  // namespace
 }  // namespace zelk
