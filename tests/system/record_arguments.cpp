@@ -1,5 +1,7 @@
 // Stands in for a started program under Wine: writes its command line (UTF-16, as the system
-// handed it over) to the file named by ZELK_RECORD_FILE, complete or not at all.
+// handed it over) to the file named by ZELK_RECORD_FILE, complete or not at all. With
+// ZELK_RECORD_STDOUT set it first writes the same bytes to its standard output, so a test can see
+// which standard handles it was given.
 #include <windows.h>
 
 #include <string>
@@ -12,8 +14,12 @@ int main() {
   HANDLE out = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return 1;
   const wchar_t* line = GetCommandLineW();
+  const DWORD size = static_cast<DWORD>(wcslen(line) * sizeof(wchar_t));
   DWORD written = 0;
-  const BOOL ok = WriteFile(out, line, static_cast<DWORD>(wcslen(line) * sizeof(wchar_t)), &written, nullptr);
+  if (GetEnvironmentVariableW(L"ZELK_RECORD_STDOUT", nullptr, 0) > 0) {
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, size, &written, nullptr);
+  }
+  const BOOL ok = WriteFile(out, line, size, &written, nullptr);
   CloseHandle(out);
   if (!ok) return 1;
   return MoveFileExW(part.c_str(), file, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;

@@ -38,5 +38,29 @@ TEST(ShortcutsUnderWine, PowershellReceivesExactlyTheSixArguments) {
   }
 }
 
+// CREATE_NO_WINDOW gives a console program a console of its own; it must still write into ours.
+TEST(ShortcutsUnderWine, PowershellWritesIntoOurStandardOutput) {
+  testing::TempFolder temp;
+  const std::filesystem::path output = temp.path() / "stdout";
+  const std::filesystem::path record = temp.path() / "record";
+  const HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const HANDLE own = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  SetEnvironmentVariableW(L"ZELK_RECORD_STDOUT", L"1");
+  testing::set_record_file(record);
+  platform::create_shortcuts("C:\\Zelk\\ZelkVoice.exe", false);
+  SetStdHandle(STD_OUTPUT_HANDLE, own);
+  SetEnvironmentVariableW(L"ZELK_RECORD_STDOUT", nullptr);
+  const auto line = testing::wait_for_record(record);
+  CloseHandle(file);
+  ASSERT_TRUE(line.has_value());
+  // The stand-in writes its standard output before its record.
+  std::ifstream in(output, std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(utf16_to_utf8(std::u16string(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2)), *line);
+}
+
 }  // namespace
 }  // namespace zelk
