@@ -2,6 +2,8 @@
 // "powershell.exe" beside this test records the command line that Windows handed it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/core/command_line.h"
 #include "app/system/powershell_script.h"
 #include "platform/system_integration.h"
@@ -60,6 +62,34 @@ TEST(ShortcutsUnderWine, PowershellWritesIntoOurStandardOutput) {
   std::ifstream in(output, std::ios::binary);
   const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(utf16_to_utf8(std::u16string(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2)), *line);
+}
+
+// Only the standard handles go down: another inheritable handle of ours (a listening socket, say)
+// must not stay open in the child after we closed it.
+TEST(ShortcutsUnderWine, PowershellGetsNoOtherHandleOfOurs) {
+  testing::TempFolder temp;
+  const std::filesystem::path record = temp.path() / "record";
+  const std::filesystem::path release = temp.path() / "release";
+  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
+  SetEnvironmentVariableW(L"ZELK_RECORD_WAIT", release.c_str());
+  testing::set_record_file(record);
+  platform::create_shortcuts("C:\\Zelk\\ZelkVoice.exe", false);
+  SetEnvironmentVariableW(L"ZELK_RECORD_WAIT", nullptr);
+  const bool recorded = testing::wait_for_record(record).has_value();
+  // The stand-in now waits for the release file; if it held a copy of the write end, the pipe
+  // would not break when ours is closed.
+  CloseHandle(write_end);
+  DWORD available = 0;
+  const BOOL open = PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr);
+  const DWORD error = GetLastError();
+  std::ofstream(release) << "go";
+  CloseHandle(read_end);
+  ASSERT_TRUE(recorded);
+  EXPECT_FALSE(open) << "the child holds our pipe";
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
 }
 
 }  // namespace
