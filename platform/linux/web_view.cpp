@@ -119,9 +119,13 @@ struct WebView::Impl {
     Impl* impl = static_cast<Impl*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
-    gchar* raw = jsc_value_to_string(value);
-    std::string text(raw != nullptr ? raw : "");
-    g_free(raw);
+    // As bytes: a C string would end at an embedded NUL and turn "quit\0x" into "quit".
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    if (bytes == nullptr) return;
+    gsize size = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(chars != nullptr ? chars : "", chars != nullptr ? size : 0);
+    g_bytes_unref(bytes);
     if (text.compare(0, impl->token.size(), impl->token) != 0) return;
     if (impl->builder.on_message) impl->builder.on_message(text.substr(impl->token.size()), impl->current_uri());
   }

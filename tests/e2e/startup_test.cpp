@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <system_error>
+
 #include "app/webview/web_view_settings.h"
 
 namespace zelk {
@@ -127,6 +130,37 @@ TEST_F(Fixture, MissingEngineShowsTheMessageThenTheDownloadPage) {
   const std::vector<std::string> tail(log.end() - 3, log.end());
   EXPECT_THAT(tail, ElementsAre("web view https://zelkvoice.app/", "missing runtime message",
                                 std::string("open external ") + runtime_download_url));
+}
+
+// A worker or a window that cannot be made stops start-up as an internal error: exit code 1, one
+// line on stderr and nothing after it (no message box, no download page, no loop).
+TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
+  const auto refuse = [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
+  steps.build_web_view = [](platform::WebViewBuilder) {
+    std::fputs("web view\n", stderr);
+    return false;
+  };
+  steps.show_missing_runtime_message = [] { std::fputs("missing runtime message\n", stderr); };
+  steps.run_event_loop = [] {
+    std::fputs("run\n", stderr);
+    return 0;
+  };
+  const std::pair<const char*, std::function<void(StartupSteps&)>> cases[] = {
+      {"cannot start the updater thread",
+       [&](StartupSteps& s) { s.start_updater = [&](EventLoopProxy, const std::string&) { refuse(); }; }},
+      {"cannot start the bridge server thread",
+       [&](StartupSteps& s) { s.start_bridge_server = [&](EventLoopProxy) { refuse(); }; }},
+      {"cannot start the key watcher thread",
+       [&](StartupSteps& s) { s.start_key_watcher = [&](EventLoopProxy, KeyWatchState&) { refuse(); }; }},
+      {"cannot create the main window", [](StartupSteps& s) { s.build_main_window = [](bool) { return false; }; }},
+  };
+  for (const auto& [what, break_step] : cases) {
+    StartupSteps broken = steps;
+    break_step(broken);
+    EXPECT_EXIT(run_startup({"zelkvoice"}, broken, actions, origin), ::testing::ExitedWithCode(1),
+                std::string("^ZelkVoice: internal error: ") + what + "\n$")
+        << what;
+  }
 }
 
 // The handlers the web view is built with, as the page meets them while the loop runs (they refer

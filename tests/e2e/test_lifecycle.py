@@ -45,7 +45,8 @@ def restart_brings_up_a_new_instance(s):
     check(len(pids) == 1 and pids[0] != first.pid, f"running instances: {pids}")
     check("zelkBye" not in s.report_lines(), s.report_lines())
     with open(f"/proc/{pids[0]}/cmdline", "rb") as source:
-        check(source.read().split(b"\0")[1:2] == [b"--restart"], "the new instance was not started with --restart")
+        arguments = source.read().split(b"\0")[1:-1]
+    check(arguments == [b"--restart"], f"the new instance was started with {arguments!r}, not with --restart alone")
 
 
 if __name__ == "__main__":

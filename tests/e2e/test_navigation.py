@@ -12,6 +12,7 @@ def foreign_links_and_new_windows_go_to_the_browser(s):
       <a id="plain-http" href="http://example.org/page">http</a>
       <a id="mail" href="mailto:someone@example.com">mail</a>
       <a id="blank-target" href="http://127.0.0.1:8765/help" target="_blank">help</a>
+      <a id="reachable" href="http://localhost:8765/away.html">a foreign page that answers</a>
       <iframe src="http://localhost:8765/frame.html"></iframe>
       <script>
         function click(id) { document.getElementById(id).click(); }
@@ -24,8 +25,14 @@ def foreign_links_and_new_windows_go_to_the_browser(s):
           report('window.open gave ' + opened);
           report('still at ' + location.href);
         }, 1500);
+        setTimeout(function () { click('reachable'); }, 1800);
+        setTimeout(function () { report('finally at ' + location.href); }, 2800);
       </script>""")
-    # A frame of another origin (the same server by another name) loads without the filter.
+    # The same server by another name is another origin: it answers, but the top-level page must
+    # not go there.
+    with open(f"{s.site}/away.html", "w") as out:
+        out.write("<script>navigator.sendBeacon('http://127.0.0.1:8765/report', 'away loaded');</script>")
+    # A frame of another origin loads without the filter.
     with open(f"{s.site}/frame.html", "w") as out:
         out.write("<script>var r = new XMLHttpRequest(); r.open('POST', 'http://127.0.0.1:8765/report', false);"
                   "try { r.send('frame at ' + location.href); } catch (e) {}</script>")
@@ -34,10 +41,13 @@ def foreign_links_and_new_windows_go_to_the_browser(s):
     s.wait_report("frame at http://localhost:8765/frame.html")
     check(s.wait_report("window.open gave") == "window.open gave null", s.report_lines())
     check(s.wait_report("still at") == f"still at {harness.HOME_URL}", s.report_lines())
-    harness.wait_until(lambda: len(s.xdg_open_calls()) >= 4, 5, "xdg-open calls: %r" % s.xdg_open_calls())
+    check(s.wait_report("finally at") == f"finally at {harness.HOME_URL}", s.report_lines())
+    harness.wait_until(lambda: len(s.xdg_open_calls()) >= 5, 5, "xdg-open calls: %r" % s.xdg_open_calls())
     time.sleep(0.3)
     check(s.xdg_open_calls() == ["https://example.com/elsewhere", "http://example.org/page",
-                                 "http://127.0.0.1:8765/help", "https://example.net/popup"], s.xdg_open_calls())
+                                 "http://127.0.0.1:8765/help", "https://example.net/popup",
+                                 "http://localhost:8765/away.html"], s.xdg_open_calls())
+    check("away loaded" not in s.report_lines(), s.report_lines())
     loads = [line for line in s.report_lines() if line.startswith("loaded ")]
     check(len(loads) == 1, loads)
 

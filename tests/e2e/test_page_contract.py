@@ -17,6 +17,8 @@ def first_script_sees_app_and_bridge_only_carries_exact_strings(s):
       ipc.postMessage(['quit']);
       ipc.postMessage('quit ');
       ipc.postMessage('QUIT');
+      ipc.postMessage('quit\\u0000');  // the whole text counts, also past a NUL
+      ipc.postMessage('quit\\u0000x');
       try { window.webkit.messageHandlers.zelk.postMessage('quit'); } catch (e) {}
       setTimeout(function () { report('still running'); ipc.postMessage('quit'); }, 1500);
     </script>""")

@@ -1,10 +1,20 @@
 #!/usr/bin/env python3
 """One running instance: later starts hand over their link; the bridge pairs from the game's pages."""
 import os
+import shutil
+import subprocess
 import time
 
 import harness
 from harness import check
+
+
+def integration_files(s):
+    """What start-up writes outside the engine's folder, each file as (inode, modification time)."""
+    paths = [os.path.join(s.data_folder, "startmenu"), os.path.join(s.home, ".config", "mimeapps.list")]
+    applications = os.path.join(s.data_home, "applications")
+    paths += [os.path.join(applications, name) for name in os.listdir(applications)]
+    return {path: (os.stat(path).st_ino, os.stat(path).st_mtime_ns) for path in paths if os.path.exists(path)}
 
 
 def later_starts_hand_over_and_bring_the_window_to_the_front(s):
@@ -14,6 +24,8 @@ def later_starts_hand_over_and_bring_the_window_to_the_front(s):
     s.wait_report("loaded ")
     window = s.main_window()
     entries = sorted(os.listdir(s.data_folder))
+    written = integration_files(s)
+    check(len(written) >= 3, f"the running instance wrote too little: {written!r}")
 
     # A pairing link: the second process ends at once, the running page gets the token.
     game = s.start_game_window()
@@ -23,15 +35,21 @@ def later_starts_hand_over_and_bring_the_window_to_the_front(s):
     s.wait_report("hash #Tok-1.a@b")
     harness.wait_until(lambda: s.focused_window() == window, 5, "the app window did not come to the front")
 
-    # A plain start: the window comes forward again, the page is not reloaded.
+    # A plain start, from a copy elsewhere (a registration would now differ and be rewritten): the
+    # window comes forward again, the page is not reloaded.
     s.x("xdotool", "windowfocus", "--sync", str(game))
-    third = s.start_app()
+    other = os.path.join(s.root, "elsewhere", "zelkvoice")
+    os.makedirs(os.path.dirname(other))
+    shutil.copy2(s.program, other)
+    third = subprocess.Popen([other], env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.processes.append(third)
     check(harness.wait_exit(third, 5) == 0, "third start exit code")
     harness.wait_until(lambda: s.focused_window() == window, 5, "the app window did not come to the front")
     time.sleep(0.5)
     loads = [line for line in s.report_lines() if line.startswith("loaded ")]
     check(len(loads) == 1, "the page was reloaded: %r" % loads)
     check(sorted(os.listdir(s.data_folder)) == entries, "a second start wrote into the data folder")
+    check(integration_files(s) == written, "a second start rewrote the link protocol or the shortcuts")
 
 
 def the_game_pairs_through_the_bridge(s):
