@@ -96,8 +96,8 @@ int run_program(const std::vector<std::string>& arguments) {
   steps.start_bridge_server = [&listener](EventLoopProxy proxy) {
     std::thread(run_bridge_server, std::move(proxy), std::move(*listener)).detach();
   };
-  steps.start_key_watcher = [](EventLoopProxy proxy, KeyWatchState& state) {
-    std::thread(run_key_watcher, std::move(proxy), std::ref(state)).detach();
+  steps.start_key_watcher = [](EventLoopProxy proxy, std::shared_ptr<KeyWatchState> state) {
+    std::thread([proxy = std::move(proxy), state = std::move(state)] { run_key_watcher(proxy, *state); }).detach();
   };
   steps.build_main_window = [&shell](bool minimised) {
     if (!shell->build_main_window(main_window_settings())) return false;

@@ -68,14 +68,14 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
     start_worker("cannot start the updater thread", [&] { steps.start_updater(proxy.clone(), program_path); });
   }
   start_worker("cannot start the bridge server thread", [&] { steps.start_bridge_server(proxy.clone()); });
-  // The key watcher and the page commands share it; run_event_loop never returns in the program,
-  // so it outlives both.
-  KeyWatchState key_watch;
+  // Shared with the key watcher, which outlives this function on the missing-engine path; the page
+  // commands use it only inside the event loop, which never returns in the program.
+  const auto key_watch = std::make_shared<KeyWatchState>();
   start_worker("cannot start the key watcher thread", [&] { steps.start_key_watcher(proxy.clone(), key_watch); });
 
   if (!steps.build_main_window(options.tray)) fail_internal("cannot create the main window");
 
-  PageCommandContext commands{key_watch, program_path, actions, origin};
+  PageCommandContext commands{*key_watch, program_path, actions, origin};
   if (!steps.build_web_view(web_view_builder(options, *data_folder, commands, steps, origin))) {
     steps.show_missing_runtime_message();
     steps.open_external(runtime_download_url);

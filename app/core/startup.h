@@ -3,6 +3,7 @@
 // steps; the order, the hand-over of values between the steps and the failure paths live here.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ struct StartupSteps {
   // Empty in a build without the self-updater.
   std::function<void(EventLoopProxy proxy, const std::string& program_path)> start_updater;
   std::function<void(EventLoopProxy proxy)> start_bridge_server;
-  std::function<void(EventLoopProxy proxy, KeyWatchState& key_watch)> start_key_watcher;
+  // Shares ownership of the state: the watcher keeps it alive for as long as it runs.
+  std::function<void(EventLoopProxy proxy, std::shared_ptr<KeyWatchState> key_watch)> start_key_watcher;
   // False when the system refuses the window.
   std::function<bool(bool minimised)> build_main_window;
   // False when the web view cannot be built.

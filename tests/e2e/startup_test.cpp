@@ -37,7 +37,7 @@ struct Fixture : ::testing::Test {
   bool web_view_succeeds = true;
   std::string program_path = "/opt/zelk/zelkvoice";
   std::optional<platform::WebViewBuilder> builder;
-  KeyWatchState* key_watch = nullptr;  // valid only while the loop runs
+  std::shared_ptr<KeyWatchState> key_watch;
   bool typing_seen_by_watcher = false;
   StartupSteps steps;
 
@@ -63,8 +63,8 @@ struct Fixture : ::testing::Test {
     steps.remove_leftover_old_program = [this](const std::string& path) { log.push_back("remove old " + path); };
     steps.start_updater = [this](EventLoopProxy, const std::string& path) { log.push_back("updater " + path); };
     steps.start_bridge_server = [this](EventLoopProxy) { log.push_back("bridge server"); };
-    steps.start_key_watcher = [this](EventLoopProxy, KeyWatchState& state) {
-      key_watch = &state;
+    steps.start_key_watcher = [this](EventLoopProxy, std::shared_ptr<KeyWatchState> state) {
+      key_watch = state;
       log.push_back("key watcher");
     };
     steps.build_main_window = [this](bool minimised) {
@@ -130,6 +130,12 @@ TEST_F(Fixture, MissingEngineShowsTheMessageThenTheDownloadPage) {
   const std::vector<std::string> tail(log.end() - 3, log.end());
   EXPECT_THAT(tail, ElementsAre("web view https://zelkvoice.app/", "missing runtime message",
                                 std::string("open external ") + runtime_download_url));
+  // Start-up has returned, but the key watcher thread still runs until the process ends: the state
+  // it polls must still be alive, owned by the watcher alone.
+  ASSERT_NE(key_watch, nullptr);
+  EXPECT_EQ(key_watch.use_count(), 1);
+  key_watch->set_typing_detection(true);
+  EXPECT_TRUE(key_watch->typing_detection_on());
 }
 
 // A worker or a window that cannot be made stops start-up as an internal error: exit code 1, one
@@ -151,7 +157,9 @@ TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
       {"cannot start the bridge server thread",
        [&](StartupSteps& s) { s.start_bridge_server = [&](EventLoopProxy) { refuse(); }; }},
       {"cannot start the key watcher thread",
-       [&](StartupSteps& s) { s.start_key_watcher = [&](EventLoopProxy, KeyWatchState&) { refuse(); }; }},
+       [&](StartupSteps& s) {
+         s.start_key_watcher = [&](EventLoopProxy, std::shared_ptr<KeyWatchState>) { refuse(); };
+       }},
       {"cannot create the main window", [](StartupSteps& s) { s.build_main_window = [](bool) { return false; }; }},
   };
   for (const auto& [what, break_step] : cases) {
