@@ -12,6 +12,7 @@
 #include "app/bridge/key_watch_pass.h"
 #include "app/bridge/key_watcher.h"
 #include "platform/keyboard.h"
+#include "tests/support/key_probe_checks.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,26 +22,14 @@
 namespace zelk {
 namespace {
 
+using testing::eventually;
+using testing::reads_down;
+
 using namespace std::chrono_literals;
 
 void xdotool(const std::string& arguments) {
   const std::string command = "xdotool " + arguments;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-bool reads_down(platform::KeyProbe& probe, std::uint8_t code) {
-  probe.begin_pass();
-  return (probe.key_state(code) & platform::key_down_now) != 0;
-}
-
-// xdotool's events reach the server on a connection of their own, so wait for them a little.
-bool eventually(const std::function<bool()>& condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 3s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 class X11Probe : public ::testing::Test {

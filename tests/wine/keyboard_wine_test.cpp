@@ -13,9 +13,13 @@
 #include "app/bridge/key_watch_pass.h"
 #include "app/bridge/key_watcher.h"
 #include "platform/keyboard.h"
+#include "tests/support/key_probe_checks.h"
 
 namespace zelk {
 namespace {
+
+using testing::eventually;
+using testing::reads_down;
 
 using namespace std::chrono_literals;
 
@@ -90,20 +94,6 @@ class FakeGame {
   bool started_ = false;
   std::string first_answer_;
 };
-
-bool eventually(const std::function<bool()>& condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 3s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-bool reads_down(platform::KeyProbe& probe, std::uint8_t code) {
-  probe.begin_pass();
-  return (probe.key_state(code) & platform::key_down_now) != 0;
-}
 
 constexpr std::uint8_t key_k = 0x4B;
 constexpr std::uint8_t key_l = 0x4C;
