@@ -113,7 +113,13 @@ class Stream final : public ByteStream {
   Stream() = default;
   explicit Stream(SocketHandle handle) : handle_(handle) {}
   Stream(Stream&& other) noexcept : handle_(other.release()) {}
-  Stream& operator=(Stream&& other) noexcept;
+  Stream& operator=(Stream&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = other.release();
+    }
+    return *this;
+  }
   ~Stream() override { close(); }
 
   bool valid() const { return handle_ != no_socket; }
@@ -139,8 +145,14 @@ class Listener {
  public:
   Listener() = default;
   explicit Listener(SocketHandle handle) : handle_(handle) {}
-  Listener(Listener&& other) noexcept : handle_(other.handle_) { other.handle_ = no_socket; }
-  Listener& operator=(Listener&& other) noexcept;
+  Listener(Listener&& other) noexcept : handle_(other.release()) {}
+  Listener& operator=(Listener&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = other.release();
+    }
+    return *this;
+  }
   ~Listener() { close(); }
 
   bool valid() const { return handle_ != no_socket; }
@@ -152,6 +164,11 @@ class Listener {
   void close();
 
  private:
+  SocketHandle release() {
+    const SocketHandle handle = handle_;
+    handle_ = no_socket;
+    return handle;
+  }
   SocketHandle handle_ = no_socket;
 };
 

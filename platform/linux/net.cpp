@@ -24,14 +24,6 @@ int new_tcp_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPR
 
 }  // namespace
 
-Stream& Stream::operator=(Stream&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.release();
-  }
-  return *this;
-}
-
 Received Stream::receive(char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::recv(fd_of(handle_), buffer, capacity, 0);
@@ -70,15 +62,6 @@ void Stream::close() {
   if (handle_ != no_socket) ::close(fd_of(release()));
 }
 
-Listener& Listener::operator=(Listener&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = no_socket;
-  }
-  return *this;
-}
-
 std::uint16_t Listener::port() const {
   sockaddr_in address{};
   socklen_t length = sizeof(address);
@@ -95,10 +78,7 @@ std::optional<Stream> Listener::accept() {
 }
 
 void Listener::close() {
-  if (handle_ != no_socket) {
-    ::close(fd_of(handle_));
-    handle_ = no_socket;
-  }
+  if (handle_ != no_socket) ::close(fd_of(release()));
 }
 
 std::optional<Listener> listen_on_loopback(std::uint16_t port) {

@@ -50,14 +50,6 @@ SOCKET new_tcp_socket() {
 
 }  // namespace
 
-Stream& Stream::operator=(Stream&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.release();
-  }
-  return *this;
-}
-
 Received Stream::receive(char* buffer, std::size_t capacity) {
   const int length = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
   const int got = ::recv(socket_of(handle_), buffer, length, 0);
@@ -90,15 +82,6 @@ void Stream::close() {
   if (handle_ != no_socket) ::closesocket(socket_of(release()));
 }
 
-Listener& Listener::operator=(Listener&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = no_socket;
-  }
-  return *this;
-}
-
 std::uint16_t Listener::port() const {
   sockaddr_in address{};
   int length = sizeof(address);
@@ -115,10 +98,7 @@ std::optional<Stream> Listener::accept() {
 }
 
 void Listener::close() {
-  if (handle_ != no_socket) {
-    ::closesocket(socket_of(handle_));
-    handle_ = no_socket;
-  }
+  if (handle_ != no_socket) ::closesocket(socket_of(release()));
 }
 
 std::optional<Listener> listen_on_loopback(std::uint16_t port) {
