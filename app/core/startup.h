@@ -12,6 +12,7 @@
 #include "app/core/event_queue.h"
 #include "app/webview/page_commands.h"
 #include "app/webview/service_url.h"
+#include "app/webview/web_view_settings.h"
 #include "platform/web_view.h"
 
 namespace zelk {
@@ -37,10 +38,14 @@ struct StartupSteps {
   std::function<bool(bool minimised)> build_main_window;
   // False when the web view cannot be built.
   std::function<bool(platform::WebViewBuilder builder)> build_web_view;
-  std::function<void()> show_missing_runtime_message;
+  // A modal warning box; returns once the user has closed it.
+  std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
   std::function<void(const std::string& url)> open_external;
   // Runs the event loop with the event handler; in the program it does not return.
   std::function<int()> run_event_loop;
+
+  // What this OS's users are told when build_web_view fails.
+  MissingEngineNotice missing_engine;
 };
 
 // Brings the app up from its command-line arguments (program name first) and returns the exit

@@ -4,7 +4,7 @@
 #include <array>
 #include <thread>
 
-#include "app/core/text.h"
+#include "platform/unicode.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>

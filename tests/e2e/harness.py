@@ -64,7 +64,7 @@ class Session:
         self.data_home = os.path.join(self.home, ".local", "share")
         self.data_folder = os.path.join(self.data_home, "Zelk")
         self.program = os.path.join(self.program_dir, "zelkvoice")
-        shutil.copy2(os.path.join(build_dir, "build", "platform", "zelkvoice"), self.program)
+        shutil.copy2(os.path.join(build_dir, "build", "zelkvoice"), self.program)
         self.helper = os.path.join(build_dir, "x11_helper")
         # The system browser as the app meets it: records each argument list as one line.
         stand_in = os.path.join(self.bin, "xdg-open")

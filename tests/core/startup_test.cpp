@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/webview/web_view_settings.h"
+#include "app/webview/navigation_policy.h"
+#include "platform/engine_options.h"
 
 namespace zelk {
 namespace {
@@ -76,7 +77,10 @@ struct Fixture : ::testing::Test {
       builder = std::move(b);
       return web_view_succeeds;
     };
-    steps.show_missing_runtime_message = [this] { log.push_back("missing runtime message"); };
+    steps.show_warning_message = [this](const std::string& caption, const std::string& text) {
+      log.push_back("warning " + caption + ": " + text);
+    };
+    steps.missing_engine = missing_webview2_notice();
     steps.open_external = [this](const std::string& url) { log.push_back("open external " + url); };
     steps.run_event_loop = [this] {
       log.push_back("run");
@@ -99,7 +103,10 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
                   "key watcher", "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->data_folder, std::filesystem::path("/data/Zelk/webview"));
-  EXPECT_EQ(builder->browser_arguments, std::string(browser_arguments));
+  EXPECT_EQ(platform::chromium_switches(builder->engine),
+            "--disable-background-timer-throttling --disable-renderer-backgrounding "
+            "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,AudioServiceOutOfProcess");
   EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='1.0.9';"));
   EXPECT_TRUE(typing_seen_by_watcher);  // the page commands and the key watcher share one state
 }
@@ -124,12 +131,39 @@ TEST_F(Fixture, ProgramPathWithoutFolderSkipsTheLeftoverRemoval) {
   EXPECT_EQ(log.back(), "run");
 }
 
-TEST_F(Fixture, MissingEngineShowsTheMessageThenTheDownloadPage) {
+// WebView2 can be installed from Microsoft's page; WebKitGTK comes with the system's packages.
+TEST_F(Fixture, MissingEngineShowsThisSystemsMessage) {
+  struct Case {
+    const char* name;
+    MissingEngineNotice notice;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {"WebView2",
+       missing_webview2_notice(),
+       {"web view https://zelkvoice.app/",
+        "warning ZelkVoice: Für ZelkVoice fehlt die Microsoft WebView2 Runtime. Sie wird jetzt im Browser "
+        "geöffnet, einfach installieren und ZelkVoice neu starten.",
+        "open external https://go.microsoft.com/fwlink/p/?LinkId=2124703"}},
+      {"WebKitGTK",
+       missing_webkitgtk_notice(),
+       {"key watcher", "main window", "web view https://zelkvoice.app/",
+        "warning ZelkVoice: ZelkVoice kann die Web-Engine nicht starten. Bitte WebKitGTK installieren bzw. das "
+        "System aktualisieren."}},
+  };
+  web_view_succeeds = false;
+  for (const Case& c : cases) {
+    log.clear();
+    steps.missing_engine = c.notice;
+    EXPECT_EQ(start({"zelkvoice"}), 0) << c.name;
+    ASSERT_GE(log.size(), c.tail.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.name;
+  }
+}
+
+TEST_F(Fixture, MissingEngineLeavesTheKeyWatchStateToTheWatcher) {
   web_view_succeeds = false;
   EXPECT_EQ(start({"zelkvoice"}), 0);
-  const std::vector<std::string> tail(log.end() - 3, log.end());
-  EXPECT_THAT(tail, ElementsAre("web view https://zelkvoice.app/", "missing runtime message",
-                                std::string("open external ") + runtime_download_url));
   // Start-up has returned, but the key watcher thread still runs until the process ends: the state
   // it polls must still be alive, owned by the watcher alone.
   ASSERT_NE(key_watch, nullptr);
@@ -146,7 +180,7 @@ TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
     std::fputs("web view\n", stderr);
     return false;
   };
-  steps.show_missing_runtime_message = [] { std::fputs("missing runtime message\n", stderr); };
+  steps.show_warning_message = [](const std::string&, const std::string&) { std::fputs("warning\n", stderr); };
   steps.run_event_loop = [] {
     std::fputs("run\n", stderr);
     return 0;

@@ -1,4 +1,4 @@
-#include "platform/system_integration.h"
+#include "app/system/system_integration.h"
 
 #include "app/core/folders.h"
 #include "app/system/powershell_script.h"
@@ -6,7 +6,11 @@
 #include "platform/process.h"
 #include "platform/windows/registry.h"
 
-namespace zelk::platform {
+namespace zelk {
+
+using platform::delete_user_value;
+using platform::set_user_string_value;
+using platform::start_process;
 
 void register_url_protocol(const std::string& program_path) {
   for (const RegistryValue& value : url_protocol_values(program_path)) {
@@ -30,4 +34,4 @@ void set_autostart(const std::string& program_path, bool on) {
   }
 }
 
-}  // namespace zelk::platform
+}  // namespace zelk

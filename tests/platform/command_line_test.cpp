@@ -1,8 +1,8 @@
-#include "app/core/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 
-namespace zelk {
+namespace zelk::platform {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -80,4 +80,4 @@ TEST(JoinCommandLine, SplitsBackForEveryShortArgumentOverATrickyAlphabet) {
 }
 
 }  // namespace
-}  // namespace zelk
+}  // namespace zelk::platform

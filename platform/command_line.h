@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelk {
+namespace zelk::platform {
 
 // Program name first (up to white space, or inside its quotes, no escapes), then the arguments:
 // quotes group, 2n backslashes before a quote give n and the quote toggles quoting, 2n+1 give n
@@ -17,4 +17,4 @@ std::string quote_argument(std::string_view argument);
 // The program name (quoted when it holds white space) and the quoted arguments, space-separated.
 std::string join_command_line(const std::vector<std::string>& arguments);
 
-}  // namespace zelk
+}  // namespace zelk::platform

@@ -1,4 +1,4 @@
-#include "app/core/program.h"
+#include "program/program.h"
 
 #include <memory>
 #include <optional>
@@ -8,36 +8,32 @@
 #include "app/bridge/key_watcher.h"
 #include "app/core/build_config.h"
 #include "app/core/event_handler.h"
+#include "app/core/event_loop.h"
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
 #include "app/core/single_instance.h"
 #include "app/core/startup.h"
 #include "app/system/first_run.h"
+#include "app/system/system_integration.h"
 #include "app/update/updater.h"
+#include "app/webview/navigation_policy.h"
 #include "app/webview/web_view_settings.h"
 #include "assets/window_icon.h"
 #include "platform/browser.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/process.h"
-#include "platform/system_integration.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
 
 namespace zelk {
 namespace {
 
-#ifdef _WIN32
-constexpr bool data_folder_xdg_fallbacks = false;
-#else
-constexpr bool data_folder_xdg_fallbacks = true;
-#endif
-
 class SystemPageCommandActions final : public PageCommandActions {
  public:
-  void set_autostart(const std::string& program_path, bool on) override { platform::set_autostart(program_path, on); }
+  void set_autostart(const std::string& program_path, bool on) override { zelk::set_autostart(program_path, on); }
   void create_shortcuts(const std::string& program_path, bool with_desktop) override {
-    platform::create_shortcuts(program_path, with_desktop);
+    zelk::create_shortcuts(program_path, with_desktop);
   }
   void quit() override { platform::exit_process(0); }
   void restart(const std::string& program_path) override {
@@ -58,11 +54,19 @@ platform::MainWindowSettings main_window_settings() {
   return settings;
 }
 
+// Hands a web address to the system browser; anything but https and http is dropped.
+void open_in_browser(const std::string& url) {
+  if (const auto launch = external_launch_for(url, platform::browser_launcher)) {
+    (void)platform::start_process({launch->program, launch->arguments, false});
+  }
+}
+
 }  // namespace
 
-int run_program(const std::vector<std::string>& arguments) {
+int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
   std::optional<platform::Listener> listener;
   std::unique_ptr<platform::WindowShell> shell;
+  std::unique_ptr<EventLoop> loop;
   std::unique_ptr<platform::WebView> web_view;
 
   StartupSteps steps;
@@ -72,18 +76,19 @@ int run_program(const std::vector<std::string>& arguments) {
   };
   steps.hand_over_start_url = [](const std::string& start_url) { hand_over_start_url(start_url); };
   steps.program_path = [] { return platform::program_path(); };
-  steps.data_folder = [] {
+  steps.data_folder = [&choices] {
     return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
-                       DataFolderRules{data_folder_xdg_fallbacks});
+                       choices.data_folder_rules);
   };
-  steps.register_url_protocol = [](const std::string& program_path) { platform::register_url_protocol(program_path); };
+  steps.register_url_protocol = [](const std::string& program_path) { register_url_protocol(program_path); };
   steps.run_first_run_step = [](const std::filesystem::path& folder, const std::string& program_path) {
-    run_first_run_step(folder, program_path, platform::create_shortcuts);
+    run_first_run_step(folder, program_path, create_shortcuts);
   };
-  steps.create_event_loop = [&shell] {
+  steps.create_event_loop = [&shell, &loop] {
     shell = platform::WindowShell::create();
     if (!shell) fail_internal("cannot reach the display");
-    return shell->proxy();
+    loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
+    return loop->proxy();
   };
   steps.remove_leftover_old_program = [](const std::string& program_path) {
     remove_leftover_old_program(program_path);
@@ -108,14 +113,16 @@ int run_program(const std::vector<std::string>& arguments) {
     web_view = platform::build_web_view(*shell, std::move(builder));
     return web_view != nullptr;
   };
-  steps.show_missing_runtime_message = [] {
-    platform::show_warning_message(missing_runtime_caption, missing_runtime_text);
+  steps.show_warning_message = [](const std::string& caption, const std::string& text) {
+    platform::show_warning_message(caption, text);
   };
-  steps.open_external = [](const std::string& url) { platform::open_external(url); };
-  steps.run_event_loop = [&shell, &web_view]() -> int {
-    EventHandler handler(shell->proxy(), *web_view, shell->main_window());
-    shell->run(handler);
+  steps.open_external = open_in_browser;
+  steps.run_event_loop = [&shell, &loop, &web_view]() -> int {
+    EventHandler handler(loop->proxy(), *web_view, shell->main_window());
+    loop->attach(handler);
+    shell->run(*loop);
   };
+  steps.missing_engine = choices.missing_engine;
 
   SystemPageCommandActions actions;
   return run_startup(arguments, steps, actions);

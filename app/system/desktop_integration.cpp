@@ -1,4 +1,4 @@
-#include "platform/system_integration.h"
+#include "app/system/system_integration.h"
 
 #include <system_error>
 
@@ -12,14 +12,18 @@
 // The freedesktop counterparts of the Windows registry values and shell links: desktop entries in
 // $XDG_DATA_HOME/applications, the default handler in $XDG_CONFIG_HOME/mimeapps.list, the autostart
 // entry in $XDG_CONFIG_HOME/autostart. Every failure is silent, as on Windows.
-namespace zelk::platform {
+namespace zelk {
 namespace {
+
+using platform::environment_variable;
+using platform::read_file_or_empty;
+using platform::write_file_atomically;
 
 namespace fs = std::filesystem;
 
-constexpr mode_t entry_mode = 0644;
+constexpr fs::perms entry_mode = fs::perms(0644);
 // Desktop folders only run launchers that are marked executable.
-constexpr mode_t executable_entry_mode = 0755;
+constexpr fs::perms executable_entry_mode = fs::perms(0755);
 // The Linux program ships its icon beside itself; the launcher names it by theme name.
 constexpr char shipped_icon_name[] = "zelkvoice.png";
 
@@ -41,12 +45,12 @@ fs::path write_target(const fs::path& path) {
 }
 
 // An entry that already reads as it should is left alone: the handler is rewritten at every start.
-void write_entry(const fs::path& path, const std::string& content, mode_t mode) {
+void write_entry(const fs::path& path, const std::string& content, fs::perms mode) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   const std::optional<std::string> current = read_file_or_empty(path);
   if (!error && fs::is_regular_file(status) && current == content &&
-      (static_cast<mode_t>(status.permissions()) & 07777) == mode) {
+      (status.permissions() & fs::perms::mask) == mode) {
     return;
   }
   (void)write_file_atomically(path, content, mode);
@@ -106,4 +110,4 @@ void set_autostart(const std::string& program_path, bool on) {
   }
 }
 
-}  // namespace zelk::platform
+}  // namespace zelk

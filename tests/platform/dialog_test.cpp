@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "app/webview/web_view_settings.h"
 
 namespace zelk {
 namespace {
@@ -45,12 +44,14 @@ TEST(WarningMessage, ShowsTheGermanTextWithWarningIconAndCaptionUntilClosed) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
   Seen seen;
   g_timeout_add(200, inspect_and_close, &seen);
-  platform::show_warning_message(missing_runtime_caption, missing_runtime_text);
+  const std::string text =
+      "ZelkVoice kann die Web-Engine nicht starten. Bitte WebKitGTK installieren bzw. das System aktualisieren.";
+  platform::show_warning_message("ZelkVoice", text);
 
   EXPECT_EQ(seen.dialogs, 1);
   EXPECT_EQ(seen.title, "ZelkVoice");
   EXPECT_EQ(seen.type, GTK_MESSAGE_WARNING);
-  EXPECT_EQ(seen.text, missing_runtime_text);
+  EXPECT_EQ(seen.text, text);
   EXPECT_TRUE(seen.modal);
   EXPECT_FALSE(seen.owned);
 }

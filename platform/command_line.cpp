@@ -1,6 +1,6 @@
-#include "app/core/command_line.h"
+#include "platform/command_line.h"
 
-namespace zelk {
+namespace zelk::platform {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -105,4 +105,4 @@ std::string join_command_line(const std::vector<std::string>& arguments) {
   return out;
 }
 
-}  // namespace zelk
+}  // namespace zelk::platform

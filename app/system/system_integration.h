@@ -4,10 +4,10 @@
 // Linux: freedesktop desktop entries. Every failure is silent.
 #include <string>
 
-namespace zelk::platform {
+namespace zelk {
 
 void register_url_protocol(const std::string& program_path);
 void create_shortcuts(const std::string& program_path, bool with_desktop);
 void set_autostart(const std::string& program_path, bool on);
 
-}  // namespace zelk::platform
+}  // namespace zelk
