@@ -29,18 +29,17 @@
 namespace zelk {
 namespace {
 
-class SystemPageCommandActions final : public PageCommandActions {
- public:
-  void set_autostart(const std::string& program_path, bool on) override { zelk::set_autostart(program_path, on); }
-  void create_shortcuts(const std::string& program_path, bool with_desktop) override {
-    zelk::create_shortcuts(program_path, with_desktop);
-  }
-  void quit() override { platform::exit_process(0); }
-  void restart(const std::string& program_path) override {
+PageCommandActions system_page_command_actions() {
+  PageCommandActions actions;
+  actions.set_autostart = set_autostart;
+  actions.create_shortcuts = create_shortcuts;
+  actions.quit = [] { platform::exit_process(0); };
+  actions.restart = [](const std::string& program_path) {
     (void)platform::start_process({program_path, {"--restart"}, false});
     platform::exit_process(0);
-  }
-};
+  };
+  return actions;
+}
 
 platform::MainWindowSettings main_window_settings() {
   platform::MainWindowSettings settings;
@@ -124,7 +123,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   };
   steps.missing_engine = choices.missing_engine;
 
-  SystemPageCommandActions actions;
+  PageCommandActions actions = system_page_command_actions();
   return run_startup(arguments, steps, actions);
 }
 

@@ -9,7 +9,6 @@ namespace {
 
 using platform::LineStatus;
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The next white-space-separated word of valid UTF-8 text, advancing `rest` past it.
 std::string_view next_word(std::string_view& rest) {
@@ -84,12 +83,12 @@ std::string response(std::string_view status, const std::string* cors_origin) {
   return out;
 }
 
-bool is_bridge_route(std::string_view path) { return path == "/open" || starts_with(path, "/pair/"); }
+bool is_bridge_route(std::string_view path) { return path == "/open" || path.starts_with("/pair/"); }
 
 }  // namespace
 
 bool is_allowed_bridge_origin(std::string_view origin) {
-  if (!starts_with(origin, "nui://") && !starts_with(origin, "https://cfx-nui-")) return false;
+  if (!origin.starts_with("nui://") && !origin.starts_with("https://cfx-nui-")) return false;
   for (const char c : origin) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/core/version.h"
 #include "app/webview/navigation_policy.h"
 #include "platform/engine_options.h"
 
@@ -17,22 +18,22 @@ using ::testing::ElementsAre;
 
 const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
 
-struct RecordingActions : PageCommandActions {
-  std::vector<std::string>& log;
-  explicit RecordingActions(std::vector<std::string>& log) : log(log) {}
-  void set_autostart(const std::string& path, bool on) override {
+PageCommandActions recording_actions(std::vector<std::string>& log) {
+  PageCommandActions actions;
+  actions.set_autostart = [&log](const std::string& path, bool on) {
     log.push_back("autostart " + path + (on ? " on" : " off"));
-  }
-  void create_shortcuts(const std::string& path, bool desktop) override {
+  };
+  actions.create_shortcuts = [&log](const std::string& path, bool desktop) {
     log.push_back("shortcuts " + path + (desktop ? " desktop" : ""));
-  }
-  void quit() override { log.push_back("quit"); }
-  void restart(const std::string& path) override { log.push_back("restart " + path); }
-};
+  };
+  actions.quit = [&log] { log.push_back("quit"); };
+  actions.restart = [&log](const std::string& path) { log.push_back("restart " + path); };
+  return actions;
+}
 
 struct Fixture : ::testing::Test {
   std::vector<std::string> log;
-  RecordingActions actions{log};
+  PageCommandActions actions = recording_actions(log);
   std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
   bool claim_succeeds = true;
   bool web_view_succeeds = true;
@@ -107,7 +108,7 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
             "--disable-background-timer-throttling --disable-renderer-backgrounding "
             "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,AudioServiceOutOfProcess");
-  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='1.0.9';"));
+  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='" + std::string(app_version) + "';"));
   EXPECT_TRUE(typing_seen_by_watcher);  // the page commands and the key watcher share one state
 }
 

@@ -9,6 +9,7 @@ the server appends to a file that the test reads.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -38,6 +39,13 @@ window.zelkUpdated = function (version) { report('zelkUpdated ' + version); };
 window.zelkBye = function () { report('zelkBye'); };
 window.addEventListener('hashchange', function () { report('hash ' + location.hash); });
 </script>"""
+
+
+def app_version():
+    """The version the program was built with: project(VERSION) in the top CMakeLists.txt."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+        match = re.search(r"^project\(\S+ VERSION (\S+)", f.read(), re.MULTILINE)
+    return match.group(1)
 
 
 class Failure(Exception):
