@@ -9,7 +9,6 @@ namespace {
 
 using platform::LineStatus;
 
-
 // The next white-space-separated word of valid UTF-8 text, advancing `rest` past it.
 std::string_view next_word(std::string_view& rest) {
   rest = trim_unicode_front(rest);

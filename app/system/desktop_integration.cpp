@@ -49,8 +49,7 @@ void write_entry(const fs::path& path, const std::string& content, fs::perms mod
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   const std::optional<std::string> current = read_file_or_empty(path);
-  if (!error && fs::is_regular_file(status) && current == content &&
-      (status.permissions() & fs::perms::mask) == mode) {
+  if (!error && fs::is_regular_file(status) && current == content && (status.permissions() & fs::perms::mask) == mode) {
     return;
   }
   (void)write_file_atomically(path, content, mode);

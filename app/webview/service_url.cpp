@@ -3,10 +3,7 @@
 #include "app/core/build_config.h"
 
 namespace zelk {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 ServiceOrigin ServiceOrigin::from(std::string_view origin) {
   ServiceOrigin out;

@@ -19,6 +19,8 @@ MissingEngineNotice missing_webview2_notice() {
   return {missing_engine_caption, missing_webview2_text, webview2_download_url};
 }
 
-MissingEngineNotice missing_webkitgtk_notice() { return {missing_engine_caption, missing_webkitgtk_text, std::nullopt}; }
+MissingEngineNotice missing_webkitgtk_notice() {
+  return {missing_engine_caption, missing_webkitgtk_text, std::nullopt};
+}
 
 }  // namespace zelk

@@ -103,9 +103,8 @@ bool start_process(const ProcessStart& start) {
   }
   PROCESS_INFORMATION process{};
   // No application name: the program is found by the usual search, as the shell would.
-  const BOOL started =
-      CreateProcessW(nullptr, command_line.data(), nullptr, nullptr,
-                     attributes.get() ? TRUE : FALSE, flags, nullptr, nullptr, &startup.StartupInfo, &process);
+  const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, attributes.get() ? TRUE : FALSE,
+                                      flags, nullptr, nullptr, &startup.StartupInfo, &process);
   if (!started) return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

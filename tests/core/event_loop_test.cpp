@@ -55,7 +55,8 @@ TEST(EventLoop, PostsBeforeTheHandlerWaitForTheFirstWakeAfterIt) {
 
   h.loop.attach(h.handler);
   h.loop.woken();
-  EXPECT_EQ(h.window.log, (std::vector<std::string>{"show", "restore", "foreground", "load https://zelkvoice.app/#early"}));
+  EXPECT_EQ(h.window.log,
+            (std::vector<std::string>{"show", "restore", "foreground", "load https://zelkvoice.app/#early"}));
 }
 
 TEST(EventLoop, QuitClosesTheQueueAndEndsTheProcessBeforeLaterEvents) {

@@ -77,9 +77,18 @@ TEST(FirstScalarValues, CountsCharactersNotBytes) {
 
 TEST(ParseDecimal, TakesAnOptionalPlusAndDigitsUpToTheMaximum) {
   const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-      {"0", 0},         {"+7", 7},           {"00042", 42},          {"65535", 65535},      {"65536", std::nullopt},
-      {"", std::nullopt}, {"+", std::nullopt}, {"++1", std::nullopt},  {"-1", std::nullopt}, {"1 ", std::nullopt},
-      {"1a", std::nullopt}, {"99999999999999999999999", std::nullopt},
+      {"0", 0},
+      {"+7", 7},
+      {"00042", 42},
+      {"65535", 65535},
+      {"65536", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"++1", std::nullopt},
+      {"-1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1a", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(parse_decimal(in, 65535), out) << in;
   EXPECT_EQ(parse_decimal("18446744073709551615", UINT64_MAX), UINT64_MAX);

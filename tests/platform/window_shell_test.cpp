@@ -26,7 +26,8 @@ std::unique_ptr<WindowShell> make_shell() {
 void exit_after_pause(int code) {
   static int exit_code;
   exit_code = code;
-  g_timeout_add(300, [](gpointer) -> gboolean { std::_Exit(exit_code); }, nullptr);
+  g_timeout_add(
+      300, [](gpointer) -> gboolean { std::_Exit(exit_code); }, nullptr);
 }
 
 // Exit code: woken calls for the wakes before run, times ten, plus those for one wake from a
@@ -50,7 +51,8 @@ struct WakeCounter final : LoopHandler {
       wake();
     }).detach();
     g_timeout_add(
-        500, [](gpointer data) -> gboolean {
+        500,
+        [](gpointer data) -> gboolean {
           const auto* self = static_cast<WakeCounter*>(data);
           std::_Exit(self->early * 10 + self->late);
         },

@@ -149,7 +149,8 @@ TEST(HandedOnArguments, ArriveAsTheyWereGiven) {
     // What the program's command line is made of reads back as the same arguments.
     std::vector<std::string> line{"C:\\Zelk\\ZelkVoice.exe"};
     line.insert(line.end(), handed.begin(), handed.end());
-    EXPECT_EQ(platform::split_command_line(platform::join_command_line(line)), line) << platform::join_command_line(line);
+    EXPECT_EQ(platform::split_command_line(platform::join_command_line(line)), line)
+        << platform::join_command_line(line);
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "platform/command_line.h"
 #include "app/core/folders.h"
+#include "platform/command_line.h"
 #include "setup/installer.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"

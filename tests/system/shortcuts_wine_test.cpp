@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "platform/command_line.h"
 #include "app/system/powershell_script.h"
 #include "app/system/system_integration.h"
+#include "platform/command_line.h"
 #include "tests/support/temp_folder.h"
 #include "tests/system/wine_support.h"
 
