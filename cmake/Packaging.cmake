@@ -6,10 +6,6 @@ set(ZELK_PACKAGE_MAINTAINER "ZelkVoice <support@zelkvoice.app>" CACHE STRING
 set(zelk_package_sources ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(zelk_package_docs share/doc/zelkvoice)
 
-# Folders in the package are 0755 whatever the umask of whoever builds it.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 install(TARGETS zelkvoice RUNTIME DESTINATION bin)
 # The launcher also opens zelkvoice: links; it has the same name as the launcher the program
 # writes for its user at the first start, so that one replaces it in the menu instead of doubling it.
@@ -73,4 +69,6 @@ set(CPACK_STRIP_FILES ON)
 # Read by cpack itself: it refuses a package whose changelog does not begin with this version.
 set(CPACK_ZELK_CHANGELOG ${zelk_package_sources}/changelog)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageChecks.cmake)
+# Folders in the package are 0755 whatever the umask of whoever builds it.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageFolders.cmake)
 include(CPack)

@@ -3,6 +3,8 @@
 # off), but for the demo page's local origin http://127.0.0.1:8765. Incremental on re-runs.
 #   build-package.sh SOURCE_DIR OUT_DIR
 set -euo pipefail
+# A strict umask, so the modes in the package cannot come from whoever builds it.
+umask 077
 src=$1
 out=$2
 cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
