@@ -6,8 +6,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
 
-import harness  # noqa: E402  (found through the path above)
-from harness import check  # noqa: E402
+from harness import check  # noqa: E402  (found through the path above)
 
 # What project(VERSION) says; ctest hands it over so that no test writes it again.
 VERSION = os.environ["ZELK_PACKAGE_VERSION"]
