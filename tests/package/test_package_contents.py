@@ -2,6 +2,7 @@
 """The Debian package as dpkg and lintian see it: its files, their owners and modes, its control
 fields, its launcher and icons, the papers Debian asks for, and a stripped program."""
 import atexit
+import glob
 import gzip
 import os
 import shutil
@@ -135,6 +136,14 @@ def lintian_finds_no_error(s):
     check(result.returncode == 0 and not errors, f"lintian exit code {result.returncode}, errors {errors!r}")
 
 
+def cpack_refuses_a_version_the_changelog_has_no_entry_for(s):
+    out = os.path.join(s.root, "other-version")
+    result = subprocess.run(["cpack", "--config", os.path.join(s.build_dir, "CPackConfig.cmake"), "-B", out,
+                             "-D", "CPACK_PACKAGE_VERSION=0.0.1"], capture_output=True, text=True)
+    check(result.returncode != 0 and "add an entry" in result.stdout + result.stderr, result.stdout + result.stderr)
+    check(not glob.glob(os.path.join(out, "*.deb")), "a package was made for 0.0.1")
+
+
 def make_session(name, build_dir):
     # Nothing here starts the program; the session only lends its folders and its checks.
     return Session(name, build_dir, program=os.path.join(unpacked, PROGRAM))
@@ -143,4 +152,5 @@ def make_session(name, build_dir):
 if __name__ == "__main__":
     run([the_package_holds_the_listed_files_owned_by_root, the_control_fields_name_the_version_and_the_libraries_found,
          the_launcher_is_valid_opens_links_and_finds_its_icons, the_papers_are_in_debian_form,
-         the_program_is_stripped, lintian_finds_no_error], make_session=make_session)
+         the_program_is_stripped, lintian_finds_no_error, cpack_refuses_a_version_the_changelog_has_no_entry_for],
+        make_session=make_session)
