@@ -30,7 +30,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
   libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev
   nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
-  dpkg-dev autoconf automake libtool
+  dpkg-dev lintian libglib2.0-bin autoconf automake libtool
 )
 
 missing=()
