@@ -14,11 +14,11 @@ namespace zelk::platform {
 
 enum class NavigationDecision { allow, cancel };
 
-// Permission kinds as WebView2 numbers them; the WebKitGTK backend maps its requests onto these.
 // Why the top-level document could not be loaded: the network (the service cannot be reached) or
 // anything else.
 enum class LoadFailure { network, other };
 
+// Permission kinds as WebView2 numbers them; the WebKitGTK backend maps its requests onto these.
 enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geolocation = 3, notifications = 4, other = 99 };
 
 struct WebViewBuilder {
