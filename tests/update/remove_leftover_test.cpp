@@ -22,5 +22,20 @@ TEST(RemoveLeftoverOldProgram, DeletesOnlyTheOldProgramBesideThisOne) {
   remove_leftover_old_program("ZelkVoice.exe");
 }
 
+// A program that runs as "ZelkVoice.old" itself, or through another name for that file, keeps it.
+TEST(RemoveLeftoverOldProgram, NeverDeletesTheRunningProgramItself) {
+  TemporaryFolder folder;
+  const auto old_program = folder.path() / "ZelkVoice.old";
+  write_bytes(old_program, {'M', 'Z'});
+  remove_leftover_old_program(path_to_utf8(old_program));
+  EXPECT_TRUE(std::filesystem::exists(old_program)) << "started as ZelkVoice.old";
+
+  std::error_code error;
+  std::filesystem::create_hard_link(old_program, folder.path() / "ZelkVoice.exe", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  remove_leftover_old_program(path_to_utf8(folder.path() / "ZelkVoice.exe"));
+  EXPECT_TRUE(std::filesystem::exists(old_program)) << "started through a link to ZelkVoice.old";
+}
+
 }  // namespace
 }  // namespace zelk
