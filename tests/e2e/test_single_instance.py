@@ -6,6 +6,8 @@ import socket
 import subprocess
 import threading
 import time
+import urllib.error
+import urllib.request
 
 import harness
 from harness import check
@@ -66,7 +68,20 @@ def the_game_pairs_through_the_bridge(s):
     s.wait_report("hash #GameTok9")
     status, _ = harness.post("/pair/Other", {"Origin": "https://example.com", "x-zelk": "1"})
     check(status == 403, status)
+    # A public name that begins like an in-game page is no in-game page.
+    status, headers = harness.post("/pair/Other", {"Origin": "https://cfx-nui-attacker.example.com", "x-zelk": "1"})
+    check(status == 403 and "Access-Control-Allow-Origin" not in headers, (status, headers))
+    # What an <img> on any web page sends: refused, and the game keeps the focus.
+    game = s.start_game_window()
+    check(s.focused_window() == game, "the game window should have the focus first")
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{harness.INSTANCE_PORT}/", timeout=5) as response:
+            status = response.status
+    except urllib.error.HTTPError as error:
+        status = error.code
+    check(status == 403, status)
     time.sleep(0.5)
+    check(s.focused_window() == game, "a GET brought the app to the front")
     check(not any(line.startswith("hash #Other") for line in s.report_lines()), s.report_lines())
 
 
