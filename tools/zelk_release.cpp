@@ -280,7 +280,6 @@ int verify(const std::string& key_hex, const std::string& program, const std::st
   return 0;
 }
 
-
 // The one usage line of each command.
 const char* usage_of(const std::string& command) {
   if (command == "keygen") return "keygen SECRET_KEY_FILE";
@@ -307,9 +306,7 @@ int main(int argc, char** argv) {
   const char* usage = usage_of(command);
   if (usage == nullptr) return usage_error("unknown command " + command + " (zelk-release --help lists them)");
   const std::size_t given = args.size() - 1;
-  const bool count_ok = command == "sign"     ? given == 4
-                        : command == "verify" ? given == 3 || given == 4
-                                              : given == 1;
+  const bool count_ok = command == "sign" ? given == 4 : command == "verify" ? given == 3 || given == 4 : given == 1;
   if (!count_ok) return usage_error("usage: zelk-release " + std::string(usage));
   if (!zelk::ensure_sodium()) return fail("libsodium cannot start");
   if (command == "keygen") return keygen(args[1]);

@@ -56,8 +56,8 @@ enum class CycleResult {
   signature_invalid,
   new_program_unwritten,  // the verified bytes could not be written into a new "ZelkVoice.new"
   rename_away_failed,
-  rename_in_failed,       // the old program was moved back
-  program_path_empty,     // moving in, moving back and writing in place all failed
+  rename_in_failed,    // the old program was moved back
+  program_path_empty,  // moving in, moving back and writing in place all failed
   installed,
 };
 

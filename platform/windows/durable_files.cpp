@@ -22,7 +22,8 @@ bool write_all(HANDLE file, const unsigned char* bytes, std::size_t size) {
 
 NewFileWrite write_new_file(const std::filesystem::path& file, const unsigned char* bytes, std::size_t size) {
   // CREATE_NEW and no sharing: nobody else can open it while it is written.
-  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFileWrite::exists : NewFileWrite::failed;

@@ -302,10 +302,18 @@ TEST(AllowedBridgeOrigin, PrefixesLabelsAndControlCharacters) {
     bool allowed;
   };
   const std::vector<Row> rows = {
-      {"nui://zelk", true},        {"https://cfx-nui-zelk", true}, {"nui://", true},
-      {"https://cfx-nui-", false}, {"nui:/zelk", false},           {"http://cfx-nui-zelk", false},
-      {"NUI://zelk", false},       {" nui://zelk", false},         {"", false},
-      {"nui://a\nb", false},       {"nui://a\x1F", false},         {std::string("nui://a\0b", 9), false},
+      {"nui://zelk", true},
+      {"https://cfx-nui-zelk", true},
+      {"nui://", true},
+      {"https://cfx-nui-", false},
+      {"nui:/zelk", false},
+      {"http://cfx-nui-zelk", false},
+      {"NUI://zelk", false},
+      {" nui://zelk", false},
+      {"", false},
+      {"nui://a\nb", false},
+      {"nui://a\x1F", false},
+      {std::string("nui://a\0b", 9), false},
       {"nui://a b\xC2\x85", true},  // U+0085 is no C0 control; only C0 and DEL are refused
       // After the in-game prefix: one host label, nothing a public name can be.
       {"https://cfx-nui-zelk-Radio_2", true},

@@ -107,8 +107,8 @@ TEST(SingleInstance, HandoffToAPortWhereNothingListensGivesUp) {
 TEST(SingleInstance, HandoffTellsTheRunningInstanceFromAForeignHolder) {
   struct Row {
     const char* name;
-    std::string answer;                      // written back after the line was read
-    std::chrono::milliseconds keep_open;     // before the holder closes
+    std::string answer;                   // written back after the line was read
+    std::chrono::milliseconds keep_open;  // before the holder closes
     HandoffOutcome expected;
     std::chrono::milliseconds longest_wait;  // of the second start
   };

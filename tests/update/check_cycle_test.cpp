@@ -176,7 +176,9 @@ const Row rows[] = {
      [](Release& r) { r.failing = {"rename ZelkVoice.new ZelkVoice.exe"}; },
      {CycleResult::rename_in_failed, false, false, true}},
     {"renaming in and back both fail",
-     [](Release& r) { r.failing = {"rename ZelkVoice.new ZelkVoice.exe", "rename ZelkVoice.old ZelkVoice.exe"}; },
+     [](Release& r) {
+       r.failing = {"rename ZelkVoice.new ZelkVoice.exe", "rename ZelkVoice.old ZelkVoice.exe"};
+     },
      {CycleResult::installed, true, false, false, true}},
     {"renaming in, back and writing in place all fail",
      [](Release& r) {
