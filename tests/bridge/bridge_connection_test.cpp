@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bridge/request_deadline.h"
 #include "tests/bridge/memory_stream.h"
 
 namespace zelk {
@@ -241,11 +242,48 @@ TEST(BridgeConnectionOrder, WritesTheResponseBeforePostingAndPostsEvenWhenTheWri
   }
 }
 
+// Each receive waits no longer than what is left of the request's deadline.
 TEST(BridgeConnectionOrder, SetsTheReceiveTimeOutBeforeReading) {
   MemoryStream stream({"OPTIONS / HTTP/1.1\r\n\r\n"}, ReceiveStatus::end);
   serve(stream);
   ASSERT_FALSE(stream.timeouts().empty());
-  EXPECT_EQ(stream.timeouts().front(), bridge_receive_timeout);
+  EXPECT_LE(stream.timeouts().front(), bridge_receive_timeout);
+  EXPECT_GT(stream.timeouts().front(), bridge_request_deadline - std::chrono::milliseconds(500));
+}
+
+TEST(RequestDeadline, BoundsEachReceiveAndRefusesToWaitPastIt) {
+  using std::chrono::milliseconds;
+  const auto now = DeadlineStream::Clock::now();
+  struct Row {
+    const char* name;
+    DeadlineStream::Clock::time_point deadline;
+    ReceiveStatus status;     // of the receive
+    bool reaches_the_socket;  // or is refused before it
+    milliseconds longest_timeout;
+  };
+  const Row rows[] = {
+      {"far off: the per-receive time-out", now + std::chrono::hours(1), ReceiveStatus::data, true, milliseconds(2000)},
+      {"near: what is left of it", now + milliseconds(300), ReceiveStatus::data, true, milliseconds(300)},
+      {"passed: no wait at all", now - milliseconds(1), ReceiveStatus::timed_out, false, milliseconds(0)},
+  };
+  for (const Row& row : rows) {
+    MemoryStream stream({"x"}, ReceiveStatus::end);
+    DeadlineStream request(stream, row.deadline, milliseconds(2000));
+    char byte = 0;
+    EXPECT_EQ(request.receive(&byte, 1).status, row.status) << row.name;
+    EXPECT_EQ(stream.receives(), row.reaches_the_socket ? 1 : 0) << row.name;
+    EXPECT_EQ(request.timed_out(), row.status == ReceiveStatus::timed_out) << row.name;
+    for (const milliseconds timeout : stream.timeouts()) {
+      EXPECT_GT(timeout.count(), 0) << row.name << ": zero would mean no time-out";
+      EXPECT_LE(timeout, row.longest_timeout) << row.name;
+    }
+  }
+  // A time-out from the socket itself also counts as the deadline.
+  MemoryStream silent({}, ReceiveStatus::timed_out);
+  DeadlineStream request(silent, now + std::chrono::hours(1), milliseconds(2000));
+  char byte = 0;
+  (void)request.receive(&byte, 1);
+  EXPECT_TRUE(request.timed_out());
 }
 
 // A socket that refuses the receive time-out is still served, only without it.
