@@ -244,7 +244,7 @@ int sign(const std::string& key_file, const std::string& program, const std::str
   const std::string text =
       R"({"version": ")" + version + R"(", "sig": ")" + to_hex(signature.data(), signature.size()) + "\"}\n";
   // A reader (or a crash) sees the old manifest or the new one, never a part.
-  if (!zelk::platform::write_file_atomically(manifest, text, 0644)) return fail("cannot write " + manifest);
+  if (!zelk::platform::write_file_atomically(manifest, text, static_cast<std::filesystem::perms>(0644))) return fail("cannot write " + manifest);
   std::cout << "signed " << program << " as " << version << " for the public key " << to_hex(key.data(), key.size())
             << "\n";
   return 0;

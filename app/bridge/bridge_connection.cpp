@@ -110,7 +110,7 @@ bool is_allowed_bridge_origin(std::string_view origin) {
 RequestForm request_form(std::string_view method, std::string_view request_line) {
   if (method == "POST" || method == "OPTIONS") return RequestForm::bridge_request;
   const std::string_view line = trim_unicode(request_line);
-  if (ends_with(line, " HTTP/1.0") || ends_with(line, " HTTP/1.1")) return RequestForm::other_http;
+  if (line.ends_with(" HTTP/1.0") || line.ends_with(" HTTP/1.1")) return RequestForm::other_http;
   return RequestForm::handoff;
 }
 
