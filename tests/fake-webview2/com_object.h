@@ -125,4 +125,18 @@ struct FixedName {
 // A copy of a text for an out-parameter, freed by the caller with CoTaskMemFree.
 LPWSTR task_string(const std::wstring& text);
 
+// Fills an out-parameter, or answers E_POINTER for a missing one.
+template <typename T, typename V>
+HRESULT set_out(T* out, V value) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+inline HRESULT set_out_string(LPWSTR* out, const std::wstring& text) {
+  if (out == nullptr) return E_POINTER;
+  *out = task_string(text);
+  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
 }  // namespace fake_webview2
