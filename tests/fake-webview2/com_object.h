@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "call_log.h"
@@ -46,7 +46,6 @@ class ComObject : public Iface {
   Iface* com() { return this; }
   static Self* self(Iface* iface) { return static_cast<Self*>(iface); }
 
-  void add_ref() { refs_.fetch_add(1); }
   void release() { release(this); }
 
   // Not const: the SDK header declares lpVtbl without const in C++.
