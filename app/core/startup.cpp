@@ -21,7 +21,7 @@ void start_worker(const char* name, Start&& start) {
   }
 }
 
-platform::WebViewBuilder web_view_builder(const StartOptions& options, const std::filesystem::path& data_folder,
+platform::WebViewBuilder web_view_builder(const StartOptions& options, const platform::Path& data_folder,
                                           PageCommandContext& commands, const StartupSteps& steps,
                                           const ServiceOrigin& origin) {
   platform::WebViewBuilder builder;
@@ -55,7 +55,7 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
   }
 
   const std::string program_path = steps.program_path();
-  const std::optional<std::filesystem::path> data_folder = steps.data_folder();
+  const std::optional<platform::Path> data_folder = steps.data_folder();
   if (!data_folder) fail_internal("no folder for the app's data");
 
   steps.register_url_protocol(program_path);

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed order in which the app comes up. Every OS's entry point passes its real pieces as
 // steps; the order, the hand-over of values between the steps and the failure paths live here.
-#include <filesystem>
+#include "platform/path.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,9 +24,9 @@ struct StartupSteps {
   std::function<bool(bool restart)> claim_single_instance;
   std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
   std::function<std::string()> program_path;
-  std::function<std::optional<std::filesystem::path>()> data_folder;
+  std::function<std::optional<platform::Path>()> data_folder;
   std::function<void(const std::string& program_path)> register_url_protocol;
-  std::function<void(const std::filesystem::path& data_folder, const std::string& program_path)> run_first_run_step;
+  std::function<void(const platform::Path& data_folder, const std::string& program_path)> run_first_run_step;
   // Creates the event loop on this thread and returns its proxy.
   std::function<EventLoopProxy()> create_event_loop;
   std::function<void(const std::string& program_path)> remove_leftover_old_program;
