@@ -5,7 +5,8 @@
 #   scripts/install-deps.sh [BUILD_DIR]
 #
 # BUILD_DIR (default: build) receives the restored WebView2 SDK. The mingw build of libsodium is
-# cached outside the clone, in ${ZELK_CACHE:-$HOME/.cache/zelkvoice}, so a fresh clone reuses it.
+# cached outside the clone, in ${ZELK_CACHE:-$HOME/.cache/zelkvoice}, so a fresh clone reuses it;
+# ZELK_BUILD_JOBS (default: every processor) caps its parallel build on a shared machine.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,9 +14,11 @@ build_dir=${1:-$here/build}
 cache_dir=${ZELK_CACHE:-$HOME/.cache/zelkvoice}
 # The pinned SDK version is written once, in CMakeLists.txt.
 webview2_version=$(sed -n 's/^set(ZELK_WEBVIEW2_VERSION "\([^"]*\)".*/\1/p' "$here/CMakeLists.txt")
-sodium_prefix=$cache_dir/libsodium-mingw64
-if [ -z "$webview2_version" ]; then
-  printf '[deps] no ZELK_WEBVIEW2_VERSION in %s\n' "$here/CMakeLists.txt" >&2
+# libsodium's cross-build flags too; its cache folder is named for them (as CMake names it).
+sodium_cflags=$(sed -n 's/^set(ZELK_SODIUM_MINGW_CFLAGS "\([^"]*\)".*/\1/p' "$here/CMakeLists.txt")
+sodium_prefix=$cache_dir/libsodium-mingw64-$(printf '%s' "$sodium_cflags" | sha256sum | cut -c1-12)
+if [ -z "$webview2_version" ] || [ -z "$sodium_cflags" ]; then
+  printf '[deps] no ZELK_WEBVIEW2_VERSION or ZELK_SODIUM_MINGW_CFLAGS in %s\n' "$here/CMakeLists.txt" >&2
   exit 1
 fi
 
@@ -70,8 +73,8 @@ if [ ! -f "$sodium_prefix/lib/libsodium.a" ]; then
     cd "$src"
     [ -x configure ] || ./autogen.sh -s >/dev/null 2>&1 || autoreconf -fi >/dev/null 2>&1
     ./configure -q --host=x86_64-w64-mingw32 --prefix="$sodium_prefix" \
-      --disable-shared --enable-static --disable-pie CFLAGS="-O2" >/dev/null
-    make -s -j"$(nproc)" >/dev/null 2>&1
+      --disable-shared --enable-static --disable-pie CFLAGS="$sodium_cflags" >/dev/null
+    make -s -j"${ZELK_BUILD_JOBS:-$(nproc)}" >/dev/null 2>&1
     make -s install >/dev/null
   )
   rm -rf "$work"

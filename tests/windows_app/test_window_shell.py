@@ -120,6 +120,26 @@ def a_second_start_with_a_pairing_link_restores_the_window(s):
     check(state["met"], f"the window was not restored: {state}")
 
 
+def foreign_links_reach_explorer_as_one_argument(s):
+    start_and_wait_for_page(s)
+    # "explorer" by bare name, the address quoted by the C runtime's rules only where it must be.
+    cases = [
+        ("https://example.com/plain", 'explorer https://example.com/plain'),
+        ("https://example.com/a b", 'explorer "https://example.com/a b"'),
+        ('https://example.com/?q="x"', 'explorer "https://example.com/?q=\\"x\\""'),
+        ('https://example.com/a\\ b\\', 'explorer "https://example.com/a\\ b\\\\"'),
+    ]
+    for uri, command_line in cases:
+        s.play({"event": "NavigationStarting", "uri": uri})
+        wait_until(lambda: any(c["args"] == [uri] for c in s.explorer_calls()), 20,
+                   f"explorer never got {uri!r}; it got {s.explorer_calls()}")
+        call = next(c for c in s.explorer_calls() if c["args"] == [uri])
+        check(call["command_line"] == command_line, f"explorer was started as {call['command_line']!r}")
+    cancelled = [e for e in s.calls() if e.get("event") == "NavigationStarting" and e["uri"] in dict(cases)]
+    check(len(cancelled) == len(cases) and all(e["cancel"] for e in cancelled),
+          f"the foreign navigations were not all cancelled: {cancelled}")
+
+
 def a_failing_runtime_shows_the_box(failure):
     def test(s):
         app = s.start(env={"ZELK_FAKE_WEBVIEW2_FAIL": failure})
@@ -142,6 +162,7 @@ if __name__ == "__main__":
         on_a_small_screen_the_window_fits_the_work_area,
         closing_says_goodbye_hides_and_ends_400_ms_later,
         a_second_start_with_a_pairing_link_restores_the_window,
+        foreign_links_reach_explorer_as_one_argument,
         a_failing_runtime_shows_the_box("environment"),
         a_failing_runtime_shows_the_box("controller"),
     ])
