@@ -43,7 +43,7 @@ def wineserver_pids():
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/comm") as source:
-                if source.read().strip() == "wineserver":
+                if source.read().strip().startswith("wineserver"):
                     found.append(int(pid))
         except OSError:
             pass
@@ -68,7 +68,10 @@ def measure_handoffs(s, count):
         url = f"{HOME_URL}#Tok-{i}"
         started = time.monotonic()
         second = s.start(f"zelkvoice://pair/Tok-{i}")
-        s.wait_call("ICoreWebView2.Navigate", where=lambda call: call["args"] == [url], timeout=30)
+        # Watched closely: wait_call's 50 ms steps would round every figure up to them.
+        while not any(call.get("call") == "ICoreWebView2.Navigate" and call["args"] == [url] for call in s.calls()):
+            wine_app.check(time.monotonic() - started < 30, f"no Navigate of {url}")
+            time.sleep(0.002)
         times.append(time.monotonic() - started)
         wait_exit(second, 30)
     print(f"handoff, second start to Navigate: median {1000 * statistics.median(times):.0f} ms, "

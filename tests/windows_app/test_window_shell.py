@@ -116,8 +116,9 @@ def a_second_start_with_a_pairing_link_restores_the_window(s):
     second = s.start("zelkvoice://pair/Tok-1")
     check(wait_exit(second, 30) == 0, "the second start did not end with exit code 0")
     s.wait_call("ICoreWebView2.Navigate", where=lambda call: call["args"] == [HOME_URL + "#Tok-1"])
-    state = s.probe("--until", "restored")
-    check(state["met"], f"the window was not restored: {state}")
+    state = s.probe("--until", "foreground")
+    check(state["met"] and state["visible"] and not state["minimised"],
+          f"the window was not restored and brought to the front: {state}")
 
 
 def foreign_links_reach_explorer_as_one_argument(s):
