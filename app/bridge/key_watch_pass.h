@@ -56,7 +56,11 @@ class KeyWatcher {
   KeyWatcher(platform::KeyProbe& probe, MonotonicClock& clock, EventSender& sender);
 
   // Copies the watched keys under their lock, reads the typing switch, then runs `step` on the copy.
-  void pass(KeyWatchState& state);
+  // False when no key was watched and typing detection was off: such a pass posts nothing, and
+  // neither will the next until the page changes the state.
+  bool pass(KeyWatchState& state);
+  // The watcher is about to wait for such a change.
+  void pause_probe() { probe_.pause(); }
   // One pass over `watched_keys`, in the page's order.
   void step(std::span<const std::uint8_t> watched_keys, bool typing_detection);
 

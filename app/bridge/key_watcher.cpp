@@ -7,14 +7,18 @@ void run_key_watcher(EventLoopProxy proxy, KeyWatchState& state) {
   SteadyClock clock;
   ProxySender sender(std::move(proxy));
   KeyWatcher watcher(*probe, clock, sender);
-  const std::atomic<bool> never{false};
-  for (;;) run_key_watcher_until(watcher, state, never);
+  for (;;) run_key_watcher_until(watcher, state, std::stop_token{});
 }
 
-void run_key_watcher_until(KeyWatcher& watcher, KeyWatchState& state, const std::atomic<bool>& stop) {
-  while (!stop.load(std::memory_order_relaxed)) {
-    watcher.pass(state);
-    platform::sleep_between_polls(key_watch_interval);
+void run_key_watcher_until(KeyWatcher& watcher, KeyWatchState& state, std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    if (watcher.pass(state)) {
+      platform::sleep_between_polls(key_watch_interval);
+    } else {
+      // The next pass runs as soon as the page gives something to watch.
+      watcher.pause_probe();
+      state.wait_until_watching(stop);
+    }
   }
 }
 

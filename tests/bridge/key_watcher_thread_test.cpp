@@ -45,8 +45,7 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
   SteadyClock clock;
   ProxySender sender{EventLoopProxy(queue)};
   KeyWatcher watcher(probe, clock, sender);
-  std::atomic<bool> stop{false};
-  std::thread thread([&] { run_key_watcher_until(watcher, state, stop); });
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
 
   const std::vector<std::vector<std::uint8_t>> lists = {{17, 18}, {18, 65, 17, 17}, {}, {16, 17, 18, 19, 20, 65, 66},
                                                         {65},     {19, 16}};
@@ -57,7 +56,7 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
   }
   state.replace_watched_keys({});
   wait_for_passes(probe, 2);
-  stop.store(true);
+  thread.request_stop();
   thread.join();
 
   std::map<std::uint8_t, std::vector<std::uint8_t>> downs;

@@ -1,0 +1,58 @@
+#pragma once
+// Keys and pointer buttons as XInput2 raw events tell of them, whatever window has the focus.
+// Supports: down now and "pressed since the last read" per key, so a press and release between two
+// reads is seen; every pointer button (the side buttons 8 and 9 too). Cannot: tell two keyboards'
+// presses of one keycode apart (the first release reads as up), or see input while paused.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include <X11/Xlib.h>
+
+namespace zelk::platform {
+
+class XInputRawKeys {
+ public:
+  // Selects raw key and button events of the master devices on the root window and reads the
+  // keyboard and pointer as they are now; nullptr when the server has no XInput 2.
+  static std::unique_ptr<XInputRawKeys> listen(Display* display);
+
+  // Takes one event of the queue: true when it was a raw event of ours. Only when `counts` does it
+  // change the state (an event older than the last reading of the keyboard is dropped).
+  bool take(XEvent& event, bool counts);
+
+  // Stops the server sending events until `resume`; what happens meanwhile is not seen.
+  void pause();
+  // Selects the events again and reads the keyboard and pointer anew.
+  void resume();
+  bool paused() const { return paused_; }
+
+  // Bit 15: one of `keycodes` is down; bit 0: one of them was pressed after `mark`, which moves on.
+  std::uint16_t keys_state(std::span<const KeyCode> keycodes, std::uint64_t& mark) const;
+  std::uint16_t button_state(unsigned int button, std::uint64_t& mark) const;
+
+  explicit XInputRawKeys(Display* display, int opcode);
+
+ private:
+  bool select(bool on);
+  void read_current_state();
+
+  // The number of presses counted so far stamps each press, so a mark tells which came after it.
+  struct Input {
+    bool down = false;
+    std::uint64_t pressed_at = 0;
+  };
+  void count(Input& input, bool down);
+  std::uint16_t state_after(const Input& input, std::uint64_t mark) const;
+
+  Display* display_;
+  int opcode_;
+  bool paused_ = false;
+  std::uint64_t presses_ = 0;
+  std::array<Input, 256> keys_{};
+  // X buttons 1 to 31; 4 to 7 are the wheels.
+  std::array<Input, 32> buttons_{};
+};
+
+}  // namespace zelk::platform
