@@ -230,7 +230,6 @@ class X11KeyProbe final : public KeyProbe {
     }
     if (wanted == KeySource::raw_events) {
       raw_keys_ = XInputRawKeys::listen(display_);
-      follow_events(Events::older_than_reading);
     }
     resolve_keycodes();
   }
@@ -305,18 +304,15 @@ class X11KeyProbe final : public KeyProbe {
     if (!keymap_read_) {
       XQueryKeymap(display_, keymap_);
       keymap_read_ = true;
-      follow_events(Events::all);
+      follow_events();
     }
     return keymap_;
   }
 
   std::uint16_t raw_key_state(std::uint8_t virtual_key) {
     if (!events_read_) {
-      if (raw_keys_->paused()) {
-        raw_keys_->resume();
-        follow_events(Events::older_than_reading);
-      }
-      follow_events(Events::all);
+      if (raw_keys_->paused()) raw_keys_->resume();
+      follow_events();
       events_read_ = true;
     }
     std::uint64_t& mark = read_marks_[virtual_key];
@@ -337,20 +333,13 @@ class X11KeyProbe final : public KeyProbe {
     return pointer_mask_;
   }
 
-  enum class Events {
-    all,
-    // Those already queued when a reading of the keyboard returned: their keys are in the reading.
-    older_than_reading,
-  };
-
   // Raw key events, and keymap changes: the table is rebuilt only when the server reports one.
-  void follow_events(Events which) {
+  void follow_events() {
     bool changed = false;
-    int queued = which == Events::older_than_reading ? XEventsQueued(display_, QueuedAlready) : 0;
-    while (which == Events::all ? XPending(display_) > 0 : queued-- > 0) {
+    while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      if (raw_keys_ != nullptr && raw_keys_->take(event, which == Events::all)) continue;
+      if (raw_keys_ != nullptr && raw_keys_->take(event)) continue;
       if (event.type == MappingNotify && event.xmapping.request != MappingPointer) {
         XRefreshKeyboardMapping(&event.xmapping);
         changed = true;

@@ -40,6 +40,9 @@ bool XInputRawKeys::select(bool on) {
 void XInputRawKeys::read_current_state() {
   char keymap[32] = {};
   XQueryKeymap(display_, keymap);
+  // Xlib queues every event that came before the reply; later button events only repeat the
+  // pointer reading below.
+  stale_events_ = XEventsQueued(display_, QueuedAlready);
   for (std::size_t code = 0; code < keys_.size(); ++code) keys_[code].down = ((keymap[code >> 3] >> (code & 7)) & 1) != 0;
 
   for (Input& button : buttons_) button.down = false;
@@ -59,7 +62,9 @@ void XInputRawKeys::read_current_state() {
   if (pressed.mask != nullptr) XFree(pressed.mask);
 }
 
-bool XInputRawKeys::take(XEvent& event, bool counts) {
+bool XInputRawKeys::take(XEvent& event) {
+  const bool counts = stale_events_ == 0;
+  if (!counts) --stale_events_;
   XGenericEventCookie& cookie = event.xcookie;
   if (cookie.type != GenericEvent || cookie.extension != opcode_) return false;
   if (!XGetEventData(display_, &cookie)) return true;

@@ -18,9 +18,9 @@ class XInputRawKeys {
   // keyboard and pointer as they are now; nullptr when the server has no XInput 2.
   static std::unique_ptr<XInputRawKeys> listen(Display* display);
 
-  // Takes one event of the queue: true when it was a raw event of ours. Only when `counts` does it
-  // change the state (an event older than the last reading of the keyboard is dropped).
-  bool take(XEvent& event, bool counts);
+  // Every event taken off the queue passes through here, in order: true when it was a raw event of
+  // ours. Those already queued when the keyboard was last read are in that reading and count no more.
+  bool take(XEvent& event);
 
   // Stops the server sending events until `resume`; what happens meanwhile is not seen.
   void pause();
@@ -49,6 +49,8 @@ class XInputRawKeys {
   Display* display_;
   int opcode_;
   bool paused_ = false;
+  // Events in the queue that are older than the last reading of the keyboard.
+  int stale_events_ = 0;
   std::uint64_t presses_ = 0;
   std::array<Input, 256> keys_{};
   // X buttons 1 to 31; 4 to 7 are the wheels.
