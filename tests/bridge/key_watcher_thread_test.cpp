@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -72,6 +73,74 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
     ASSERT_EQ(sequence.size() % 2, 0u) << "a press without its release, or the other way round";
     for (std::size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], i % 2 == 0 ? 1 : 0) << "event " << i;
   }
+}
+
+// Counts passes and pauses; every key reads up.
+struct CountingProbe final : platform::KeyProbe {
+  std::atomic<int> passes{0};
+  std::atomic<int> pauses{0};
+  void begin_pass() override { passes.fetch_add(1, std::memory_order_relaxed); }
+  void pause() override { pauses.fetch_add(1, std::memory_order_relaxed); }
+  std::uint16_t key_state(std::uint8_t) override { return 0; }
+  std::string foreground_class_name() override { return {}; }
+};
+
+bool within_10s(const std::function<bool()>& condition) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// With no key watched and typing detection off the thread makes no pass at all: it pauses the probe
+// and waits until the page gives it something to watch, then passes again; a stop ends the wait.
+TEST(KeyWatcherThread, WaitsWhileNothingIsWatched) {
+  auto queue = std::make_shared<EventQueue>();
+  KeyWatchState state;
+  CountingProbe probe;
+  SteadyClock clock;
+  ProxySender sender{EventLoopProxy(queue)};
+  KeyWatcher watcher(probe, clock, sender);
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
+
+  auto waits_without_passing = [&](int pauses) {
+    if (!within_10s([&] { return probe.pauses.load() == pauses; })) return false;
+    const int passes = probe.passes.load();
+    std::this_thread::sleep_for(50ms);  // several pass intervals
+    return probe.passes.load() == passes && probe.pauses.load() == pauses;
+  };
+  ASSERT_TRUE(waits_without_passing(1)) << "the first pass found nothing to watch";
+  EXPECT_EQ(probe.passes.load(), 1);
+
+  struct Row {
+    const char* name;
+    std::function<void()> change, undo;
+    bool wakes;
+  };
+  const Row rows[] = {
+      {"a key list", [&] { state.replace_watched_keys({17}); }, [&] { state.replace_watched_keys({}); }, true},
+      {"typing switched on", [&] { state.set_typing_detection(true); }, [&] { state.set_typing_detection(false); }, true},
+      {"an empty key list", [&] { state.replace_watched_keys({}); }, [] {}, false},
+      {"typing switched off", [&] { state.set_typing_detection(false); }, [] {}, false},
+  };
+  int pauses = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int passes = probe.passes.load();
+    row.change();
+    if (row.wakes) {
+      EXPECT_TRUE(within_10s([&] { return probe.passes.load() >= passes + 3; })) << "still waiting";
+      row.undo();
+      EXPECT_TRUE(waits_without_passing(++pauses)) << "passes on with nothing to watch";
+    } else {
+      EXPECT_TRUE(waits_without_passing(pauses));
+      EXPECT_EQ(probe.passes.load(), passes);
+    }
+  }
+  thread.request_stop();
+  thread.join();  // a wait that the stop does not end hangs here until the test's time-out
 }
 
 }  // namespace

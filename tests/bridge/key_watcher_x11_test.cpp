@@ -13,6 +13,7 @@
 
 #include "app/bridge/key_watch_pass.h"
 #include "app/bridge/key_watcher.h"
+#include "app/core/event_queue.h"
 #include "platform/keyboard.h"
 #include "tests/support/key_probe_checks.h"
 
@@ -364,6 +365,72 @@ TEST_F(X11Probe, WatcherReportsATapInOnePass) {
     }));
     EXPECT_EQ(recorder.events, (std::vector<AppEvent>{AppEvent::Key{row.code, 1, 1}, AppEvent::Key{row.code, 0, 1}}));
   }
+}
+
+// The real loop over the real probe on a thread of its own while this thread plays the page: the
+// watcher waits with the probe paused while nothing is watched and takes up the keys again after.
+TEST_F(X11Probe, WatcherThreadWaitsAndResumes) {
+  auto queue = std::make_shared<EventQueue>();
+  KeyWatchState state;
+  SteadyClock clock;
+  ProxySender sender{EventLoopProxy(queue)};
+  KeyWatcher watcher(*probe_, clock, sender);
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
+  // Long enough for the watcher to take up a change.
+  auto settle = [] { std::this_thread::sleep_for(150ms); };
+  auto posted = [&] {
+    std::vector<AppEvent> events;
+    while (auto event = queue->pop()) events.push_back(std::move(*event));
+    return events;
+  };
+  auto posts = [&](const std::vector<AppEvent>& expected) {
+    std::vector<AppEvent> events;
+    eventually([&] {
+      for (AppEvent& event : posted()) events.push_back(std::move(event));
+      return events.size() >= expected.size();
+    });
+    settle();
+    for (AppEvent& event : posted()) events.push_back(std::move(event));
+    return events == expected;
+  };
+  using Key = AppEvent::Key;
+
+  state.replace_watched_keys({0x41});
+  settle();
+  xdotool("keydown a");
+  EXPECT_TRUE(posts({Key{0x41, 1, 0}}));
+  xdotool("keyup a");
+  EXPECT_TRUE(posts({Key{0x41, 0, 0}}));
+  if (raw_events_) {
+    xdotool("key --delay 0 a");
+    EXPECT_TRUE(posts({Key{0x41, 1, 0}, Key{0x41, 0, 0}}));
+  }
+
+  state.replace_watched_keys({});
+  settle();
+  xdotool("key --delay 0 a keydown b");
+  settle();
+  EXPECT_TRUE(posted().empty());
+  // b went down while the probe was paused: held when it becomes watched, so it owes nothing.
+  state.replace_watched_keys({0x41, 0x42});
+  settle();
+  xdotool("keyup b");
+  settle();
+  EXPECT_TRUE(posted().empty());
+  xdotool("keydown b");
+  EXPECT_TRUE(posts({Key{0x42, 1, 0}}));
+  state.replace_watched_keys({});
+  EXPECT_TRUE(posts({Key{0x42, 0, 0}})) << "the owed release";
+  xdotool("keyup b");
+
+  state.set_typing_detection(true);
+  settle();
+  xdotool("type --delay 40 xy");
+  EXPECT_TRUE(eventually([&] {
+    const std::vector<AppEvent> events = posted();
+    return !events.empty() && events.front().is<AppEvent::Typing>();
+  }));
+  thread.request_stop();
 }
 
 TEST(X11ProbeWithoutServer, ReadsEveryKeyUpAndNoForegroundWindow) {
