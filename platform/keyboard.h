@@ -30,7 +30,7 @@ class KeyProbe {
 // The system's probe. Windows: GetAsyncKeyState and GetClassNameW. Linux: a display connection of its
 // own to the X server, key symbols looked up by a table per virtual-key code, the class part of
 // WM_CLASS of _NET_ACTIVE_WINDOW, keys from XInput2 raw events (every bit, the side buttons too);
-// where the server has no XInput2 (or ZELK_KEY_PROBE is "keymap") from XQueryKeymap, which never
+// where the server has no XInput 2.1 (or ZELK_KEY_PROBE is "keymap") from XQueryKeymap, which never
 // sets `key_pressed_since_last_query` and cannot see the side buttons. One line on standard error
 // names the one in use. Without a connection every key reads as up and there is no foreground window.
 std::unique_ptr<KeyProbe> open_key_probe();

@@ -405,7 +405,7 @@ void say_which_probe(const X11KeyProbe& probe, KeySource wanted) {
   } else if (probe.connected() && wanted == KeySource::keymap_polls) {
     line = "ZelkVoice: keys: XQueryKeymap polls (ZELK_KEY_PROBE=keymap)\n";
   } else if (probe.connected()) {
-    line = "ZelkVoice: keys: XQueryKeymap polls (the X server has no XInput2)\n";
+    line = "ZelkVoice: keys: XQueryKeymap polls (the X server has no XInput 2.1)\n";
   }
   std::fputs(line, stderr);
 }

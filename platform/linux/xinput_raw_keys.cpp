@@ -7,10 +7,12 @@
 namespace zelk::platform {
 namespace {
 
-// Raw events of every master device on the root window reach us whichever window has the focus,
-// and since XInput 2.1 even while another client holds a grab.
+// Raw events of every master device on the root window reach us whichever window has the focus;
+// from XInput 2.1 on even while another client (a full-screen game) holds a grab, so an older
+// server gets the keymap polls instead.
 constexpr int wanted_major = 2;
 constexpr int wanted_minor = 2;
+constexpr int least_minor = 1;
 
 }  // namespace
 
@@ -18,7 +20,8 @@ std::unique_ptr<XInputRawKeys> XInputRawKeys::listen(Display* display) {
   int opcode = 0, first_event = 0, first_error = 0;
   if (!XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error)) return nullptr;
   int major = wanted_major, minor = wanted_minor;
-  if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return nullptr;
+  if (XIQueryVersion(display, &major, &minor) != Success) return nullptr;
+  if (major < wanted_major || (major == wanted_major && minor < least_minor)) return nullptr;
   auto keys = std::make_unique<XInputRawKeys>(display, opcode);
   if (!keys->select(true)) return nullptr;
   keys->read_current_state();

@@ -15,7 +15,7 @@ namespace zelk::platform {
 class XInputRawKeys {
  public:
   // Selects raw key and button events of the master devices on the root window and reads the
-  // keyboard and pointer as they are now; nullptr when the server has no XInput 2.
+  // keyboard and pointer as they are now; nullptr when the server has no XInput 2.1 or later.
   static std::unique_ptr<XInputRawKeys> listen(Display* display);
 
   // Every event taken off the queue passes through here, in order: true when it was a raw event of
