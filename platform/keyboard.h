@@ -21,6 +21,11 @@ class KeyProbe {
   // Nothing is asked until the next `begin_pass`, which may be long in coming: a probe that listens
   // to events may stop listening meanwhile.
   virtual void pause() {}
+  // Blocks until the keyboard may have changed since the last pass, or `wake` is called. A probe
+  // that cannot tell returns at once, and the watcher polls at every interval.
+  virtual void wait_for_input() {}
+  // Ends a `wait_for_input` at once or makes the next one return at once. Any thread may call it.
+  virtual void wake() {}
   // The state of a Windows virtual-key code: `key_down_now` and `key_pressed_since_last_query`.
   virtual std::uint16_t key_state(std::uint8_t virtual_key) = 0;
   // The class name of the foreground window as UTF-8; empty when there is none or it cannot be read.

@@ -61,6 +61,10 @@ class KeyWatcher {
   bool pass(KeyWatchState& state);
   // The watcher is about to wait for such a change.
   void pause_probe() { probe_.pause(); }
+  // Until the keyboard may have changed: a pass before that would post nothing and change nothing.
+  void wait_for_input() { probe_.wait_for_input(); }
+  // Ends that wait; any thread.
+  void wake() { probe_.wake(); }
   // One pass over `watched_keys`, in the page's order.
   void step(std::span<const std::uint8_t> watched_keys, bool typing_detection);
 

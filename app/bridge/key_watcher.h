@@ -1,6 +1,7 @@
 #pragma once
-// The key watcher thread: one pass over the keyboard every 8 ms, for the life of the process; while
-// nothing is watched it waits for the page to change that instead.
+// The key watcher thread: one pass over the keyboard every 8 ms, for the life of the process. While
+// nothing is watched it waits for the page to change that instead, and where the probe can tell,
+// it also waits for the keyboard to change before the next pass.
 #include <stop_token>
 
 #include "app/bridge/key_watch_pass.h"

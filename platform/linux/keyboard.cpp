@@ -251,6 +251,12 @@ class X11KeyProbe final : public KeyProbe {
   void pause() override {
     if (raw_keys_ != nullptr) raw_keys_->pause();
   }
+  void wait_for_input() override {
+    if (raw_keys_ != nullptr) raw_keys_->wait();
+  }
+  void wake() override {
+    if (raw_keys_ != nullptr) raw_keys_->wake();
+  }
 
   std::uint16_t key_state(std::uint8_t virtual_key) override {
     if (display_ == nullptr) return 0;

@@ -1,5 +1,11 @@
 #include "platform/linux/xinput_raw_keys.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <X11/extensions/XInput2.h>
 
 #include "platform/keyboard.h"
@@ -28,7 +34,30 @@ std::unique_ptr<XInputRawKeys> XInputRawKeys::listen(Display* display) {
   return keys;
 }
 
-XInputRawKeys::XInputRawKeys(Display* display, int opcode) : display_(display), opcode_(opcode) {}
+XInputRawKeys::XInputRawKeys(Display* display, int opcode)
+    : display_(display), opcode_(opcode), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+XInputRawKeys::~XInputRawKeys() {
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void XInputRawKeys::wait() {
+  if (paused_ || wake_fd_ < 0) return;
+  // Also moves events that a reply brought along into the queue, where poll cannot see them.
+  if (XEventsQueued(display_, QueuedAfterReading) > 0) return;
+  pollfd sources[] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  while (poll(sources, 2, -1) < 0 && errno == EINTR) {
+  }
+  std::uint64_t wakes = 0;
+  if (read(wake_fd_, &wakes, sizeof wakes) < 0) wakes = 0;  // nothing to clear
+}
+
+void XInputRawKeys::wake() {
+  const std::uint64_t one = 1;
+  if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) {
+    // The counter is full: a wake is pending anyway.
+  }
+}
 
 bool XInputRawKeys::select(bool on) {
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};

@@ -28,6 +28,15 @@ class XInputRawKeys {
   void resume();
   bool paused() const { return paused_; }
 
+  // Blocks until an event may have come or `wake` is called; at once when one is queued already,
+  // or while paused (none would come).
+  void wait();
+  // Any thread.
+  void wake();
+  ~XInputRawKeys();
+  XInputRawKeys(const XInputRawKeys&) = delete;
+  XInputRawKeys& operator=(const XInputRawKeys&) = delete;
+
   // Bit 15: one of `keycodes` is down; bit 0: one of them was pressed after `mark`, which moves on.
   std::uint16_t keys_state(std::span<const KeyCode> keycodes, std::uint64_t& mark) const;
   std::uint16_t button_state(unsigned int button, std::uint64_t& mark) const;
@@ -48,6 +57,8 @@ class XInputRawKeys {
 
   Display* display_;
   int opcode_;
+  // Counts wakes, so one that comes before the wait is not lost.
+  int wake_fd_;
   bool paused_ = false;
   // Events in the queue that are older than the last reading of the keyboard.
   int stale_events_ = 0;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -138,6 +140,84 @@ TEST(KeyWatcherThread, WaitsWhileNothingIsWatched) {
       EXPECT_TRUE(waits_without_passing(pauses));
       EXPECT_EQ(probe.passes.load(), passes);
     }
+  }
+  thread.request_stop();
+  thread.join();  // a wait that the stop does not end hangs here until the test's time-out
+}
+
+// A probe that can tell when input came, as the X raw-event probe can: its wait blocks until the test
+// moves key 65 or something wakes it.
+struct WaitingProbe final : platform::KeyProbe {
+  std::atomic<int> passes{0};
+  std::atomic<int> waits{0};
+  std::atomic<std::uint16_t> key_65{0};
+  std::mutex lock;
+  std::condition_variable woken_up;
+  bool woken = false;
+
+  void begin_pass() override { passes.fetch_add(1, std::memory_order_relaxed); }
+  std::uint16_t key_state(std::uint8_t code) override { return code == 65 ? key_65.load() : 0; }
+  std::string foreground_class_name() override { return {}; }
+  void wait_for_input() override {
+    waits.fetch_add(1, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> guard(lock);
+    woken_up.wait(guard, [this] { return woken; });
+    woken = false;
+  }
+  void wake() override {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      woken = true;
+    }
+    woken_up.notify_all();
+  }
+  void move_key(bool down) {
+    key_65.store(down ? platform::key_down_now : 0);
+    wake();
+  }
+};
+
+// Where the probe can tell, the watcher makes a pass only after input or a change by the page, and
+// a stop ends that wait too.
+TEST(KeyWatcherThread, WaitsForInputBetweenPassesWhereTheProbeCanTell) {
+  auto queue = std::make_shared<EventQueue>();
+  KeyWatchState state;
+  state.replace_watched_keys({65});
+  WaitingProbe probe;
+  SteadyClock clock;
+  ProxySender sender{EventLoopProxy(queue)};
+  KeyWatcher watcher(probe, clock, sender);
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
+
+  auto waits_for_input = [&] {
+    // Every pass so far is followed by its wait.
+    if (!within_10s([&] { return probe.passes.load() > 0 && probe.waits.load() == probe.passes.load(); })) return false;
+    const int passes = probe.passes.load();
+    std::this_thread::sleep_for(50ms);
+    return probe.passes.load() == passes;
+  };
+  ASSERT_TRUE(waits_for_input());
+
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    std::vector<AppEvent> posts;
+  };
+  const Row rows[] = {
+      {"key 65 goes down", [&] { probe.move_key(true); }, {AppEvent::Key{65, 1, 0}}},
+      {"key 65 goes up", [&] { probe.move_key(false); }, {AppEvent::Key{65, 0, 0}}},
+      {"a new key list", [&] { state.replace_watched_keys({66, 65}); }, {}},
+      {"typing switched on", [&] { state.set_typing_detection(true); }, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int passes = probe.passes.load();
+    row.change();
+    EXPECT_TRUE(within_10s([&] { return probe.passes.load() > passes; })) << "no pass after it";
+    EXPECT_TRUE(waits_for_input());
+    std::vector<AppEvent> posted;
+    while (auto event = queue->pop()) posted.push_back(std::move(*event));
+    EXPECT_EQ(posted, row.posts);
   }
   thread.request_stop();
   thread.join();  // a wait that the stop does not end hangs here until the test's time-out

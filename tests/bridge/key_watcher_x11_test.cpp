@@ -367,8 +367,9 @@ TEST_F(X11Probe, WatcherReportsATapInOnePass) {
   }
 }
 
-// The real loop over the real probe on a thread of its own while this thread plays the page: the
-// watcher waits with the probe paused while nothing is watched and takes up the keys again after.
+// The real loop over the real probe on a thread of its own while this thread plays the page: between
+// passes the watcher waits for input (raw events), with the probe paused while nothing is watched,
+// and the page's changes end either wait.
 TEST_F(X11Probe, WatcherThreadWaitsAndResumes) {
   auto queue = std::make_shared<EventQueue>();
   KeyWatchState state;
@@ -405,6 +406,13 @@ TEST_F(X11Probe, WatcherThreadWaitsAndResumes) {
     xdotool("key --delay 0 a");
     EXPECT_TRUE(posts({Key{0x41, 1, 0}, Key{0x41, 0, 0}}));
   }
+  // The watcher waits for input now; a new list must end that wait, or b would first be seen down.
+  state.replace_watched_keys({0x41, 0x42});
+  settle();
+  xdotool("keydown b");
+  EXPECT_TRUE(posts({Key{0x42, 1, 0}}));
+  xdotool("keyup b");
+  EXPECT_TRUE(posts({Key{0x42, 0, 0}}));
 
   state.replace_watched_keys({});
   settle();
