@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # CPU of the key watcher and of the X server over the same stretch of wall time (60 s unless
 # given), both Linux probes in one run on one Xvfb: XInput2 raw events and the XQueryKeymap polls
-# (ZELK_KEY_PROBE=keymap), each with nothing watched, with 8 keys and typing detection on, and with
-# 64 keys and typing detection on. BEFORE, a zelk_key_watcher_idle built from an earlier revision,
-# adds its rows for comparison (it knows only "empty" and "busy").
+# (ZELK_KEY_PROBE=keymap), each with nothing watched, with 8 keys and typing detection on, with 64
+# keys and typing detection on, and with 8 keys while xdotool types 10 keys a second (its own
+# requests then count for the X server too, alike for both probes). BEFORE, a zelk_key_watcher_idle
+# built from an earlier revision, adds its rows for comparison (it knows only "empty" and "busy").
 #   bench/key_probe_cpu.sh [SECONDS] [BUILD_DIR] [BEFORE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,26 +24,41 @@ export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {printf "%d", sum}'; }
 share() { awk -v ns="$1" -v s="$seconds" 'BEGIN {printf "%.3f %%", ns / (s * 1e9) * 100}'; }
 
-measure() {  # LABEL MODE PROGRAM [ENV...]
-  local label=$1 mode=$2 run=$3
-  shift 3
+# Enough text for the whole stretch: xdotool spends its delay half before and half after a key
+# goes up, so 200 ms make 10 keys a second.
+text=$(for _ in $(seq $((seconds / 4 + 2))); do printf 'the quick brown fox jumps over the lazy dog '; done)
+
+measure() {  # LABEL MODE PROGRAM TYPING(yes|no) [ENV...]
+  local label=$1 mode=$2 run=$3 typing=$4
+  shift 4
   env "$@" "$run" $((seconds + 30)) "$mode" 2>/dev/null &
-  local app=$!
+  local app=$! input=
   sleep 2  # past start-up
+  if [ "$typing" = yes ]; then
+    xdotool type --delay 200 "$text" &
+    input=$!
+  fi
   local app0 x0 app1 x1
   app0=$(cpu_ns "$app")
   x0=$(cpu_ns "$server")
   sleep "$seconds"
   app1=$(cpu_ns "$app")
   x1=$(cpu_ns "$server")
+  if [ -n "$input" ]; then
+    kill "$input" 2>/dev/null || true
+    wait "$input" 2>/dev/null || true
+  fi
   kill "$app"
   wait "$app" 2>/dev/null || true
-  printf '%-22s %-6s app %9s   X server %9s\n' "$label" "$mode" "$(share $((app1 - app0)))" "$(share $((x1 - x0)))"
+  [ "$typing" = yes ] && mode="$mode, typing"
+  printf '%-20s %-13s app %8s   X server %8s\n' "$label" "$mode" "$(share $((app1 - app0)))" "$(share $((x1 - x0)))"
 }
 
 echo "CPU over ${seconds} s, share of one core"
 for mode in empty eight busy; do
-  measure "XInput2 raw events" "$mode" "$program"
-  measure "XQueryKeymap polls" "$mode" "$program" ZELK_KEY_PROBE=keymap
-  if [ -n "$before" ] && [ "$mode" != eight ]; then measure "before" "$mode" "$before"; fi
+  measure "XInput2 raw events" "$mode" "$program" no
+  measure "XQueryKeymap polls" "$mode" "$program" no ZELK_KEY_PROBE=keymap
+  if [ -n "$before" ] && [ "$mode" != eight ]; then measure "before" "$mode" "$before" no; fi
 done
+measure "XInput2 raw events" eight "$program" yes
+measure "XQueryKeymap polls" eight "$program" yes ZELK_KEY_PROBE=keymap
