@@ -17,6 +17,10 @@ class XInputRawKeys {
   // Selects raw key and button events of the master devices on the root window and reads the
   // keyboard and pointer as they are now; nullptr when the server has no XInput 2.1 or later.
   static std::unique_ptr<XInputRawKeys> listen(Display* display);
+  XInputRawKeys(Display* display, int opcode);
+  ~XInputRawKeys();
+  XInputRawKeys(const XInputRawKeys&) = delete;
+  XInputRawKeys& operator=(const XInputRawKeys&) = delete;
 
   // Every event taken off the queue passes through here, in order: true when it was a raw event of
   // ours. Those already queued when the keyboard was last read are in that reading and count no more.
@@ -33,15 +37,10 @@ class XInputRawKeys {
   void wait();
   // Any thread.
   void wake();
-  ~XInputRawKeys();
-  XInputRawKeys(const XInputRawKeys&) = delete;
-  XInputRawKeys& operator=(const XInputRawKeys&) = delete;
 
   // Bit 15: one of `keycodes` is down; bit 0: one of them was pressed after `mark`, which moves on.
   std::uint16_t keys_state(std::span<const KeyCode> keycodes, std::uint64_t& mark) const;
   std::uint16_t button_state(unsigned int button, std::uint64_t& mark) const;
-
-  explicit XInputRawKeys(Display* display, int opcode);
 
  private:
   bool select(bool on);
