@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the ZelkVoice icon with ImageMagick and writes what the programs carry:
 #   zelkvoice.ico         five PNG images (16, 32, 48, 64, 256), 32 bits a pixel, for Windows
-#   zelkvoice-256.png     the same picture for Linux desktop entries
+#   zelkvoice-SIZE.png    the same five images one by one, for the Linux icon theme
 #   window_icon_rgba.inc  the 64 x 64 window icon as raw RGBA bytes, fully opaque, for C++
 # Re-run after changing the drawing; the outputs are checked in so a build needs no ImageMagick.
 set -euo pipefail
@@ -20,8 +20,8 @@ convert -size 256x256 xc:'#1d2733' \
 
 for size in 16 32 48 64 256; do
   convert "$work/master.png" -resize "${size}x${size}" "PNG32:$work/icon-$size.png"
+  cp "$work/icon-$size.png" "zelkvoice-$size.png"
 done
-cp "$work/icon-256.png" zelkvoice-256.png
 
 # The window icon is opaque: flatten onto the square's own colour so the corners carry no alpha.
 convert "$work/icon-64.png" -background '#1d2733' -alpha remove -alpha off -depth 8 "rgba:$work/window.rgba"

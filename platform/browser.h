@@ -1,10 +1,12 @@
 #pragma once
-#include <string>
+// The program that opens a web address in the user's browser, given the address as its one argument.
 
 namespace zelk::platform {
 
-// Hands an https or http URL to the system browser ("explorer" on Windows, "xdg-open" on Linux),
-// as one argument, without waiting. Other URLs are ignored; a failed start is ignored.
-void open_external(const std::string& url);
+#ifdef _WIN32
+inline constexpr char browser_launcher[] = "explorer";
+#else
+inline constexpr char browser_launcher[] = "xdg-open";
+#endif
 
 }  // namespace zelk::platform

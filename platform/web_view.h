@@ -7,18 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "app/core/event_handler.h"
-#include "app/webview/navigation_policy.h"
+#include "platform/engine_options.h"
 #include "platform/window_shell.h"
 
 namespace zelk::platform {
+
+enum class NavigationDecision { allow, cancel };
+
+// Permission kinds as WebView2 numbers them; the WebKitGTK backend maps its requests onto these.
+enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geolocation = 3, notifications = 4, other = 99 };
 
 struct WebViewBuilder {
   std::string first_url;
   // Cookies, local storage and cache live here across runs.
   std::filesystem::path data_folder;
-  // Chromium switches; the WebKitGTK backend applies the equivalents it has.
-  std::string browser_arguments;
+  EngineOptions engine;
   // Run in this order in the top frame of every document, after the message bridge
   // (window.ipc.postMessage) and before the page's own scripts.
   std::vector<std::string> init_scripts;
@@ -33,21 +36,12 @@ struct WebViewBuilder {
   std::function<bool(PermissionKind kind, const std::string& page_url)> on_permission;
 };
 
-class WebView final : public WebViewOps {
+// Fire and forget: results and errors are dropped. UI thread only.
+class WebView {
  public:
-  ~WebView() override;
-  WebView(const WebView&) = delete;
-  WebView& operator=(const WebView&) = delete;
-
-  // Fire and forget: results and errors are dropped. UI thread only.
-  void evaluate_script(const std::string& script) override;
-  void load_url(const std::string& url) override;
-
-  struct Impl;
-  explicit WebView(std::unique_ptr<Impl> impl);
-
- private:
-  std::unique_ptr<Impl> impl_;
+  virtual ~WebView() = default;
+  virtual void evaluate_script(const std::string& script) = 0;
+  virtual void load_url(const std::string& url) = 0;
 };
 
 // Fills the shell's main window with a web view and starts the first navigation. Nothing when the

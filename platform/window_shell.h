@@ -1,11 +1,10 @@
 #pragma once
-// The main window and the event loop on the UI thread: GTK 3 on Linux, Win32 on Windows. The loop
-// drains the app's EventQueue whenever a sender wakes it; no toolkit type shows through here.
+// The main window and the event loop on the UI thread: GTK 3 on Linux, Win32 on Windows. The shell
+// only wakes, reports close requests and runs the toolkit's loop; what a wake means is the
+// handler's business. No toolkit type shows through here.
+#include <functional>
 #include <memory>
 #include <string>
-
-#include "app/core/event_handler.h"
-#include "app/core/event_queue.h"
 
 namespace zelk::platform {
 
@@ -21,6 +20,36 @@ struct MainWindowSettings {
   int icon_size = 0;
 };
 
+struct WindowState {
+  bool visible = false;
+  bool minimised = false;
+};
+
+// The window as the app steers it. UI thread only.
+class MainWindow {
+ public:
+  virtual ~MainWindow() = default;
+  virtual void set_visible(bool visible) = 0;
+  virtual void set_minimised(bool minimised) = 0;
+  virtual WindowState state() const = 0;
+  // Makes the window the foreground window; the shell knows how to get past a refusal.
+  virtual void bring_to_foreground() = 0;
+};
+
+// What the loop calls on the UI thread.
+class LoopHandler {
+ public:
+  virtual ~LoopHandler() = default;
+  // The user asked to close the main window; the window stays until the handler acts.
+  virtual void close_requested() = 0;
+  // The waker fired at least once since the last call.
+  virtual void woken() = 0;
+};
+
+// Callable from any thread, never blocks. Wakes that arrive before `run` (or while a `woken` call
+// is running) lead to one later `woken` call.
+using Waker = std::function<void()>;
+
 class WindowShell {
  public:
   // Creates the event loop on the calling thread, which becomes the UI thread. Nothing when the
@@ -30,19 +59,19 @@ class WindowShell {
   WindowShell(const WindowShell&) = delete;
   WindowShell& operator=(const WindowShell&) = delete;
 
-  // Posts reach the handler once `run` has started; earlier ones are held until then.
-  EventLoopProxy proxy() const;
+  // Stays usable for as long as any copy of it lives, even after the shell is gone.
+  Waker waker() const;
 
   // Creates and shows the main window. False when the system refuses it.
   bool build_main_window(const MainWindowSettings& settings);
   // Only after build_main_window succeeded.
-  MainWindowOps& main_window();
+  MainWindow& main_window();
   // The toolkit's window (GtkWindow*, HWND) for the web view backend of the same OS.
   void* native_window() const;
 
-  // Hands the thread to the loop: close requests and posted events go to `handler`. When the
-  // handler sets exit, the process ends with that code.
-  [[noreturn]] void run(EventHandler& handler);
+  // Hands the thread to the loop: close requests and wakes go to `handler`. The process ends
+  // through the handler; should the toolkit's loop ever return, it ends with code 0.
+  [[noreturn]] void run(LoopHandler& handler);
 
   struct Impl;
 

@@ -11,8 +11,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$here/build}
 cache_dir=${ZELK_CACHE:-$HOME/.cache/zelkvoice}
-webview2_version=1.0.2903.40
+# The pinned SDK version is written once, in CMakeLists.txt.
+webview2_version=$(sed -n 's/^set(ZELK_WEBVIEW2_VERSION "\([^"]*\)".*/\1/p' "$here/CMakeLists.txt")
 sodium_prefix=$cache_dir/libsodium-mingw64
+if [ -z "$webview2_version" ]; then
+  printf '[deps] no ZELK_WEBVIEW2_VERSION in %s\n' "$here/CMakeLists.txt" >&2
+  exit 1
+fi
 
 log() { printf '[deps] %s\n' "$*"; }
 sudo_if() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -25,7 +30,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
   libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev libxi-dev
   nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
-  dpkg-dev autoconf automake libtool
+  dpkg-dev lintian libglib2.0-bin autoconf automake libtool
 )
 
 missing=()
@@ -77,6 +82,10 @@ fi
 # The WebView2 SDK (header and loader DLL) from its NuGet package, into the build folder.
 sdk_dir=$build_dir/webview2-sdk
 if [ ! -f "$sdk_dir/build/native/include/WebView2.h" ]; then
+  if ! command -v dotnet >/dev/null 2>&1; then
+    log "dotnet not found: install the .NET SDK (8 or later) to restore the WebView2 SDK, then run this again" >&2
+    exit 1
+  fi
   log "restoring Microsoft.Web.WebView2 $webview2_version"
   proj=$build_dir/webview2-restore
   mkdir -p "$proj"

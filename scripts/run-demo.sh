@@ -24,4 +24,4 @@ for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
-"$build/platform/zelkvoice" "$@"
+"$build/zelkvoice" "$@"

@@ -24,7 +24,7 @@ std::string updated_script(std::string_view version) {
   return "window.zelkUpdated&&window.zelkUpdated('" + filter_version_text(version) + "')";
 }
 
-EventHandler::EventHandler(EventLoopProxy proxy, WebViewOps& web_view, MainWindowOps& window,
+EventHandler::EventHandler(EventLoopProxy proxy, platform::WebView& web_view, platform::MainWindow& window,
                            const ServiceOrigin& origin, std::chrono::milliseconds delay)
     : proxy_(std::move(proxy)), web_view_(web_view), window_(window), origin_(origin), delay_(delay) {}
 
@@ -51,7 +51,7 @@ void EventHandler::handle_event(const AppEvent& event, ControlFlow& flow) {
   if (const auto* navigate = std::get_if<AppEvent::Navigate>(&event.value)) {
     window_.set_visible(true);
     window_.set_minimised(false);
-    const WindowState state = window_.state();
+    const platform::WindowState state = window_.state();
     if (state.visible && !state.minimised) window_.bring_to_foreground();
     if (navigate->url != origin_.home_url) web_view_.load_url(navigate->url);
   } else if (const auto* key = std::get_if<AppEvent::Key>(&event.value)) {

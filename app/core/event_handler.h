@@ -8,30 +8,10 @@
 #include "app/core/app_event.h"
 #include "app/core/event_queue.h"
 #include "app/webview/service_url.h"
+#include "platform/web_view.h"
+#include "platform/window_shell.h"
 
 namespace zelk {
-
-class WebViewOps {
- public:
-  virtual ~WebViewOps() = default;
-  virtual void evaluate_script(const std::string& script) = 0;
-  virtual void load_url(const std::string& url) = 0;
-};
-
-struct WindowState {
-  bool visible = false;
-  bool minimised = false;
-};
-
-class MainWindowOps {
- public:
-  virtual ~MainWindowOps() = default;
-  virtual void set_visible(bool visible) = 0;
-  virtual void set_minimised(bool minimised) = 0;
-  virtual WindowState state() const = 0;
-  // Makes the window the foreground window; the shell knows how to get past a refusal.
-  virtual void bring_to_foreground() = 0;
-};
 
 struct ControlFlow {
   enum class Kind { wait, exit } kind = Kind::wait;
@@ -50,7 +30,7 @@ std::string filter_version_text(std::string_view version);
 
 class EventHandler {
  public:
-  EventHandler(EventLoopProxy proxy, WebViewOps& web_view, MainWindowOps& window,
+  EventHandler(EventLoopProxy proxy, platform::WebView& web_view, platform::MainWindow& window,
                const ServiceOrigin& origin = built_in_service_origin(), std::chrono::milliseconds delay = quit_delay);
 
   void handle_close_request(ControlFlow& flow);
@@ -60,8 +40,8 @@ class EventHandler {
   void start_quit_delay();
 
   EventLoopProxy proxy_;
-  WebViewOps& web_view_;
-  MainWindowOps& window_;
+  platform::WebView& web_view_;
+  platform::MainWindow& window_;
   const ServiceOrigin& origin_;
   std::chrono::milliseconds delay_;
 };

@@ -29,9 +29,4 @@ void EventQueue::close() {
   dropped.swap(events_);
 }
 
-bool EventQueue::closed() const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return closed_;
-}
-
 }  // namespace zelk

@@ -1,6 +1,6 @@
 #pragma once
-// The event loop's queue and the proxy through which any thread posts to it. Both window shells
-// use this one queue: the shell drains it on the UI thread after its wake callback fired.
+// The event loop's queue and the proxy through which any thread posts to it. The event loop drains
+// it on the UI thread after the shell's waker fired.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,10 +22,9 @@ class EventQueue {
   std::optional<AppEvent> pop();
   // After close every push hands its event back and the pending events are dropped.
   void close();
-  bool closed() const;
 
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::deque<AppEvent> events_;
   bool closed_ = false;
   std::function<void()> wake_;

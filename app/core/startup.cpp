@@ -27,7 +27,7 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const std
   platform::WebViewBuilder builder;
   builder.first_url = options.start_url;
   builder.data_folder = data_folder / web_view_data_folder_name;
-  builder.browser_arguments = browser_arguments;
+  builder.engine = web_engine_options();
   builder.init_scripts = {initialisation_script()};
   builder.on_message = [&commands](const std::string& text, const std::string& sender_url) {
     handle_page_command(text, sender_url, commands);
@@ -50,7 +50,7 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
   const StartOptions options = read_start_options(arguments, origin);
 
   if (!steps.claim_single_instance(options.restart)) {
-    steps.hand_over_start_url(options.start_url);
+    if (steps.hand_over_start_url(options.start_url) == HandoffOutcome::foreign_holder) steps.show_warning_message(port_taken_caption, port_taken_text);
     return 0;
   }
 
@@ -77,8 +77,8 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
 
   PageCommandContext commands{*key_watch, program_path, actions, origin};
   if (!steps.build_web_view(web_view_builder(options, *data_folder, commands, steps, origin))) {
-    steps.show_missing_runtime_message();
-    steps.open_external(runtime_download_url);
+    steps.show_warning_message(steps.missing_engine.caption, steps.missing_engine.text);
+    if (steps.missing_engine.download_url) steps.open_external(*steps.missing_engine.download_url);
     return 0;
   }
   return steps.run_event_loop();

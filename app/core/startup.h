@@ -10,8 +10,10 @@
 
 #include "app/bridge/key_watch_state.h"
 #include "app/core/event_queue.h"
+#include "app/core/single_instance.h"
 #include "app/webview/page_commands.h"
 #include "app/webview/service_url.h"
+#include "app/webview/web_view_settings.h"
 #include "platform/web_view.h"
 
 namespace zelk {
@@ -20,7 +22,7 @@ struct StartupSteps {
   // Claims the single-instance port (keeping the listener for start_bridge_server); false when
   // another process holds it.
   std::function<bool(bool restart)> claim_single_instance;
-  std::function<void(const std::string& start_url)> hand_over_start_url;
+  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
   std::function<std::string()> program_path;
   std::function<std::optional<std::filesystem::path>()> data_folder;
   std::function<void(const std::string& program_path)> register_url_protocol;
@@ -37,10 +39,14 @@ struct StartupSteps {
   std::function<bool(bool minimised)> build_main_window;
   // False when the web view cannot be built.
   std::function<bool(platform::WebViewBuilder builder)> build_web_view;
-  std::function<void()> show_missing_runtime_message;
+  // A modal warning box; returns once the user has closed it.
+  std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
   std::function<void(const std::string& url)> open_external;
   // Runs the event loop with the event handler; in the program it does not return.
   std::function<int()> run_event_loop;
+
+  // What this OS's users are told when build_web_view fails.
+  MissingEngineNotice missing_engine;
 };
 
 // Brings the app up from its command-line arguments (program name first) and returns the exit

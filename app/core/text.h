@@ -1,16 +1,19 @@
 #pragma once
-// UTF-8 inside the program, UTF-16 at the Windows interfaces.
+// Unicode text helpers: white space and scalar values of UTF-8 text. The UTF-8/UTF-16 codec
+// itself is the platform layer's, as Windows speaks UTF-16.
 #include <cstddef>
-#include <string>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "platform/unicode.h"
 
 namespace zelk {
 
-// Unpaired surrogates become U+FFFD.
-std::string utf16_to_utf8(std::u16string_view text);
-// Invalid UTF-8 sequences become U+FFFD.
-std::u16string utf8_to_utf16(std::string_view text);
-bool is_valid_utf8(std::string_view text);
+using platform::decode_utf8_at;
+using platform::is_valid_utf8;
+using platform::utf16_to_utf8;
+using platform::utf8_to_utf16;
 
 // The Unicode White_Space property.
 bool is_unicode_white_space(char32_t c);
@@ -18,10 +21,14 @@ bool is_unicode_white_space(char32_t c);
 std::string_view trim_unicode(std::string_view text);
 // Removes it at the front only.
 std::string_view trim_unicode_front(std::string_view text);
+// Removes spaces and tabs at both ends and a line's carriage return at the end, as the freedesktop
+// files (desktop entries, mimeapps.list, user-dirs.dirs) count blanks.
+std::string_view trim_blanks(std::string_view text);
+
+// An optional "+" and one or more decimal digits, at most `maximum`; nothing otherwise.
+std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t maximum);
+
 // The first `count` Unicode scalar values of valid UTF-8 text.
 std::string_view first_scalar_values(std::string_view text, std::size_t count);
-
-// Decodes one scalar value at `pos` of valid UTF-8 text; returns its length in bytes (0 at end).
-std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& out);
 
 }  // namespace zelk

@@ -2,16 +2,12 @@
 
 #include <vector>
 
+#include "app/core/text.h"
+
 namespace zelk {
 namespace {
 
 constexpr std::string_view default_group = "[Default Applications]";
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
 
 bool is_group_header(std::string_view line) {
   const std::string_view trimmed = trim_blanks(line);

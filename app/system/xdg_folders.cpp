@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/core/text.h"
+
 namespace zelk {
 namespace {
 
@@ -11,12 +13,6 @@ std::optional<std::filesystem::path> absolute_variable(const EnvironmentLookup& 
   std::filesystem::path path = path_from_utf8(*value);
   if (!path.is_absolute()) return std::nullopt;
   return path;
-}
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
 }
 
 // The value of one XDG_DESKTOP_DIR="..." line; nothing when the line is another one or malformed.

@@ -1,16 +1,11 @@
 #include "app/webview/navigation_policy.h"
 
 namespace zelk {
-namespace {
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-}  // namespace
 
 NavigationDecision filter_navigation(std::string_view url, const OpenExternal& open_external,
                                      const ServiceOrigin& origin) {
   if (is_service_url(url, origin)) return NavigationDecision::allow;
-  if (starts_with(url, "about:") || starts_with(url, "data:")) return NavigationDecision::allow;
+  if (url.starts_with("about:") || url.starts_with("data:")) return NavigationDecision::allow;
   open_external(std::string(url));
   return NavigationDecision::cancel;
 }
@@ -22,7 +17,7 @@ bool should_allow_permission(PermissionKind kind, std::string_view page_url, con
 }
 
 std::optional<ExternalLaunch> external_launch_for(std::string_view url, std::string_view browser_launcher) {
-  if (!starts_with(url, "https://") && !starts_with(url, "http://")) return std::nullopt;
+  if (!url.starts_with("https://") && !url.starts_with("http://")) return std::nullopt;
   return ExternalLaunch{std::string(browser_launcher), {std::string(url)}};
 }
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/webview/service_url.h"
+#include "platform/web_view.h"
 
 namespace zelk {
 
-enum class NavigationDecision { allow, cancel };
+using platform::NavigationDecision;
+using platform::PermissionKind;
 
 using OpenExternal = std::function<void(const std::string& url)>;
 
@@ -20,9 +22,6 @@ NavigationDecision filter_navigation(std::string_view url, const OpenExternal& o
 
 // A new window is never opened in the app: every target goes to `open_external`.
 void handle_new_window(std::string_view url, const OpenExternal& open_external);
-
-// Permission kinds as WebView2 numbers them; the engines' backends map theirs onto these.
-enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geolocation = 3, other = 99 };
 
 // True: allow at once. False: leave the request to the engine's default handling.
 bool should_allow_permission(PermissionKind kind, std::string_view page_url,

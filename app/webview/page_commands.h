@@ -1,5 +1,6 @@
 #pragma once
 // The short text commands the page posts to the app.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,14 +10,12 @@
 namespace zelk {
 
 // What the commands do outside the key watcher's state; the program passes the platform's calls.
-class PageCommandActions {
- public:
-  virtual ~PageCommandActions() = default;
-  virtual void set_autostart(const std::string& program_path, bool on) = 0;
-  virtual void create_shortcuts(const std::string& program_path, bool with_desktop) = 0;
+struct PageCommandActions {
+  std::function<void(const std::string& program_path, bool on)> set_autostart;
+  std::function<void(const std::string& program_path, bool with_desktop)> create_shortcuts;
   // Both end the process with exit code 0 and do not return in the program.
-  virtual void quit() = 0;
-  virtual void restart(const std::string& program_path) = 0;
+  std::function<void()> quit;
+  std::function<void(const std::string& program_path)> restart;
 };
 
 struct PageCommandContext {

@@ -3,11 +3,7 @@
 #include "app/core/build_config.h"
 
 namespace zelk {
-namespace {
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-}  // namespace
+namespace {}  // namespace
 
 ServiceOrigin ServiceOrigin::from(std::string_view origin) {
   ServiceOrigin out;
@@ -29,7 +25,7 @@ const ServiceOrigin& built_in_service_origin() {
 }
 
 bool is_service_url(std::string_view url, const ServiceOrigin& origin) {
-  return starts_with(url, origin.home_url) || url == origin.bare_origin || starts_with(url, origin.www_form);
+  return url.starts_with(origin.home_url) || url == origin.bare_origin || url.starts_with(origin.www_form);
 }
 
 bool is_pairing_token_char(char c) {
@@ -40,10 +36,10 @@ std::string deep_link_to_page_url(std::optional<std::string_view> link, const Se
   if (!link) return origin.home_url;
   std::string_view rest = *link;
   constexpr std::string_view scheme = "zelkvoice:";
-  while (starts_with(rest, scheme)) rest.remove_prefix(scheme.size());
+  while (rest.starts_with(scheme)) rest.remove_prefix(scheme.size());
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   constexpr std::string_view pairing_prefix = "pair/";
-  if (!starts_with(rest, pairing_prefix)) return origin.home_url;
+  if (!rest.starts_with(pairing_prefix)) return origin.home_url;
   rest.remove_prefix(pairing_prefix.size());
   std::size_t length = 0;
   while (length < rest.size() && length < max_pairing_token_length && is_pairing_token_char(rest[length])) ++length;

@@ -8,8 +8,8 @@
 #include <span>
 #include <thread>
 
-#include "app/core/text.h"
 #include "platform/linux/xinput_raw_keys.h"
+#include "platform/unicode.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/XKBlib.h>

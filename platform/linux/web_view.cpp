@@ -31,13 +31,6 @@ std::string bridge_script(const std::string& token) {
          "Object.defineProperty(window,'ipc',{value:ipc,writable:false,configurable:false,enumerable:true});})();";
 }
 
-std::vector<std::string> split_words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 void set_feature(WebKitSettings* settings, const char* identifier, bool on) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
@@ -49,27 +42,17 @@ void set_feature(WebKitSettings* settings, const char* identifier, bool on) {
   webkit_feature_list_unref(features);
 }
 
-// The WebKitGTK equivalents of the Chromium switches the app passes; switches without one
-// (Edge's own features, the out-of-process audio service) are ignored.
-void apply_browser_arguments(WebKitSettings* settings, const std::string& arguments) {
-  for (const std::string& word : split_words(arguments)) {
-    if (word == "--disable-background-timer-throttling") {
-      set_feature(settings, "HiddenPageDOMTimerThrottling", false);
-      set_feature(settings, "DOMTimersThrottling", false);
-    } else if (word == "--disable-renderer-backgrounding") {
-      set_feature(settings, "HiddenPageCSSAnimationSuspension", false);
-      set_feature(settings, "PageVisibilityBasedProcessSuppression", false);
-    } else if (word == "--autoplay-policy=no-user-gesture-required") {
-      webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-    }
+// The WebKitGTK equivalents of the engine options; the Chromium feature names have none.
+void apply_engine_options(WebKitSettings* settings, const EngineOptions& options) {
+  if (options.background_timers_unthrottled) {
+    set_feature(settings, "HiddenPageDOMTimerThrottling", false);
+    set_feature(settings, "DOMTimersThrottling", false);
   }
-}
-
-bool autoplay_allowed(const std::string& arguments) {
-  for (const std::string& word : split_words(arguments)) {
-    if (word == "--autoplay-policy=no-user-gesture-required") return true;
+  if (options.hidden_page_not_slowed) {
+    set_feature(settings, "HiddenPageCSSAnimationSuspension", false);
+    set_feature(settings, "PageVisibilityBasedProcessSuppression", false);
   }
-  return false;
+  if (options.autoplay_without_gesture) webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
 }
 
 // "de_DE.UTF-8" -> "de-DE": the engine's menus and Accept-Language follow the user's locale.
@@ -94,6 +77,7 @@ PermissionKind permission_kind(WebKitPermissionRequest* request) {
     return PermissionKind::other;
   }
   if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::notifications;
   return PermissionKind::other;
 }
 
@@ -103,9 +87,7 @@ std::string request_uri(WebKitNavigationAction* action) {
   return uri != nullptr ? std::string(uri) : std::string();
 }
 
-}  // namespace
-
-struct WebView::Impl {
+struct WebKitViewState {
   WebViewBuilder builder;
   std::string token;
   WebKitWebView* view = nullptr;
@@ -116,7 +98,7 @@ struct WebView::Impl {
   }
 
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    Impl* impl = static_cast<Impl*>(data);
+    auto* impl = static_cast<WebKitViewState*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     // As bytes: a C string would end at an embedded NUL and turn "quit\0x" into "quit".
@@ -136,7 +118,7 @@ struct WebView::Impl {
   // a response (a host that does not resolve, a mail link) is filtered where it fails.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
-    Impl* impl = static_cast<Impl*>(data);
+    auto* impl = static_cast<WebKitViewState*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       WebKitResponsePolicyDecision* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
@@ -162,7 +144,7 @@ struct WebView::Impl {
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
       return TRUE;  // refused by the filter (or stopped): already dealt with
     }
-    return static_cast<Impl*>(data)->filter(uri != nullptr ? uri : "") == NavigationDecision::cancel;
+    return static_cast<WebKitViewState*>(data)->filter(uri != nullptr ? uri : "") == NavigationDecision::cancel;
   }
 
   NavigationDecision filter(const std::string& uri) const {
@@ -172,13 +154,13 @@ struct WebView::Impl {
   // window.open comes here without a policy decision; no widget means no window, and the page's
   // call returns null.
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    Impl* impl = static_cast<Impl*>(data);
+    auto* impl = static_cast<WebKitViewState*>(data);
     if (impl->builder.on_new_window) impl->builder.on_new_window(request_uri(action));
     return nullptr;
   }
 
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
-    Impl* impl = static_cast<Impl*>(data);
+    auto* impl = static_cast<WebKitViewState*>(data);
     if (!impl->builder.on_permission) return FALSE;
     if (!impl->builder.on_permission(permission_kind(request), impl->current_uri())) return FALSE;
     webkit_permission_request_allow(request);
@@ -186,15 +168,22 @@ struct WebView::Impl {
   }
 };
 
-WebView::WebView(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-WebView::~WebView() = default;
+class WebKitView final : public WebView {
+ public:
+  explicit WebKitView(std::unique_ptr<WebKitViewState> state) : state_(std::move(state)) {}
 
-void WebView::evaluate_script(const std::string& script) {
-  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
+  void evaluate_script(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+  void load_url(const std::string& url) override { webkit_web_view_load_uri(state_->view, url.c_str()); }
 
-void WebView::load_url(const std::string& url) { webkit_web_view_load_uri(impl_->view, url.c_str()); }
+ private:
+  // The signal handlers point at it: it lives as long as the view.
+  std::unique_ptr<WebKitViewState> state_;
+};
+
+}  // namespace
 
 std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder builder) {
   GtkWindow* window = static_cast<GtkWindow*>(shell.native_window());
@@ -205,7 +194,7 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   std::filesystem::create_directories(builder.data_folder, error);
   if (error || !std::filesystem::is_directory(builder.data_folder, error)) return nullptr;
 
-  auto impl = std::make_unique<WebView::Impl>();
+  auto impl = std::make_unique<WebKitViewState>();
   impl->builder = std::move(builder);
   impl->token = make_bridge_token();
   const WebViewBuilder& b = impl->builder;
@@ -240,7 +229,7 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
     return nullptr;
   }
   g_signal_connect(content, std::string("script-message-received::").append(message_handler_name).c_str(),
-                   G_CALLBACK(WebView::Impl::on_message), impl.get());
+                   G_CALLBACK(WebKitViewState::on_message), impl.get());
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -249,10 +238,10 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
-  apply_browser_arguments(settings, b.browser_arguments);
+  apply_engine_options(settings, b.engine);
 
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
-      "autoplay", autoplay_allowed(b.browser_arguments) ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+      "autoplay", b.engine.autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
       nullptr);
 
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -264,16 +253,16 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   if (widget == nullptr) return nullptr;
   impl->view = WEBKIT_WEB_VIEW(widget);
 
-  g_signal_connect(widget, "load-failed", G_CALLBACK(WebView::Impl::on_load_failed), impl.get());
-  g_signal_connect(widget, "decide-policy", G_CALLBACK(WebView::Impl::on_decide_policy), impl.get());
-  g_signal_connect(widget, "create", G_CALLBACK(WebView::Impl::on_create), impl.get());
-  g_signal_connect(widget, "permission-request", G_CALLBACK(WebView::Impl::on_permission), impl.get());
+  g_signal_connect(widget, "load-failed", G_CALLBACK(WebKitViewState::on_load_failed), impl.get());
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(WebKitViewState::on_decide_policy), impl.get());
+  g_signal_connect(widget, "create", G_CALLBACK(WebKitViewState::on_create), impl.get());
+  g_signal_connect(widget, "permission-request", G_CALLBACK(WebKitViewState::on_permission), impl.get());
 
   gtk_container_add(GTK_CONTAINER(window), widget);
   gtk_widget_show(widget);
   gtk_widget_grab_focus(widget);
   webkit_web_view_load_uri(impl->view, impl->builder.first_url.c_str());
-  return std::make_unique<WebView>(std::move(impl));
+  return std::make_unique<WebKitView>(std::move(impl));
 }
 
 }  // namespace zelk::platform

@@ -13,7 +13,7 @@ namespace {
 // Showing and restoring reach the screen only when the X server (or the window manager) has mapped
 // the window, some time after the call. The state read back is the one asked for, as on Windows,
 // and a request for the foreground waits until the window can take the focus.
-class GtkMainWindow final : public MainWindowOps {
+class GtkMainWindow final : public MainWindow {
  public:
   explicit GtkMainWindow(GtkWindow* window) : window_(window) {
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
@@ -93,60 +93,43 @@ class GtkMainWindow final : public MainWindowOps {
 
 }  // namespace
 
+// Set by the waker on any thread, cleared on the UI thread just before the handler runs; shared so
+// that a waker outliving the shell stays harmless.
+struct WakeFlag {
+  std::atomic<bool> woken{false};
+};
+
 struct WindowShell::Impl {
-  // A GSource that is ready while the queue has been woken and not yet drained.
-  struct QueueSource {
+  // A GSource that is ready while the waker fired and the handler has not yet been told.
+  struct WakeSource {
     GSource base;
     Impl* impl;
   };
 
-  std::atomic<bool> woken{false};
-  std::shared_ptr<EventQueue> queue;
+  std::shared_ptr<WakeFlag> wake = std::make_shared<WakeFlag>();
   GtkWindow* window = nullptr;
   std::unique_ptr<GtkMainWindow> window_ops;
-  EventHandler* handler = nullptr;
+  LoopHandler* handler = nullptr;
 
-  Impl() {
-    queue = std::make_shared<EventQueue>([this] {
-      woken.store(true, std::memory_order_release);
-      g_main_context_wakeup(g_main_context_default());
-    });
+  static bool woken(GSource* source) {
+    return reinterpret_cast<WakeSource*>(source)->impl->wake->woken.load(std::memory_order_acquire);
   }
-
-  void apply(const ControlFlow& flow) {
-    if (flow.kind != ControlFlow::Kind::exit) return;
-    queue->close();
-    exit_process(flow.exit_code);
-  }
-
-  void drain() {
-    woken.store(false, std::memory_order_release);
-    while (std::optional<AppEvent> event = queue->pop()) {
-      ControlFlow flow;
-      handler->handle_event(*event, flow);
-      apply(flow);
-    }
-  }
-
   static gboolean prepare(GSource* source, gint* timeout) {
     *timeout = -1;
-    return reinterpret_cast<QueueSource*>(source)->impl->woken.load(std::memory_order_acquire);
+    return woken(source);
   }
-  static gboolean check(GSource* source) {
-    return reinterpret_cast<QueueSource*>(source)->impl->woken.load(std::memory_order_acquire);
-  }
+  static gboolean check(GSource* source) { return woken(source); }
   static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
-    reinterpret_cast<QueueSource*>(source)->impl->drain();
+    Impl* impl = reinterpret_cast<WakeSource*>(source)->impl;
+    // Cleared first: a wake during the handler's run leads to one more call.
+    impl->wake->woken.store(false, std::memory_order_release);
+    impl->handler->woken();
     return G_SOURCE_CONTINUE;
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     Impl* impl = static_cast<Impl*>(data);
-    if (impl->handler != nullptr) {
-      ControlFlow flow;
-      impl->handler->handle_close_request(flow);
-      impl->apply(flow);
-    }
+    if (impl->handler != nullptr) impl->handler->close_requested();
     return TRUE;  // the window stays; the handler hides it and ends the process later
   }
 };
@@ -161,7 +144,12 @@ std::unique_ptr<WindowShell> WindowShell::create() {
 WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowShell::~WindowShell() = default;
 
-EventLoopProxy WindowShell::proxy() const { return EventLoopProxy(impl_->queue); }
+Waker WindowShell::waker() const {
+  return [wake = impl_->wake] {
+    wake->woken.store(true, std::memory_order_release);
+    g_main_context_wakeup(g_main_context_default());
+  };
+}
 
 bool WindowShell::build_main_window(const MainWindowSettings& settings) {
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -184,18 +172,18 @@ bool WindowShell::build_main_window(const MainWindowSettings& settings) {
   return true;
 }
 
-MainWindowOps& WindowShell::main_window() { return *impl_->window_ops; }
+MainWindow& WindowShell::main_window() { return *impl_->window_ops; }
 
 void* WindowShell::native_window() const { return impl_->window; }
 
-void WindowShell::run(EventHandler& handler) {
+void WindowShell::run(LoopHandler& handler) {
   impl_->handler = &handler;
   static GSourceFuncs funcs = {Impl::prepare, Impl::check, Impl::dispatch, nullptr, nullptr, nullptr};
-  GSource* source = g_source_new(&funcs, sizeof(Impl::QueueSource));
-  reinterpret_cast<Impl::QueueSource*>(source)->impl = impl_.get();
+  GSource* source = g_source_new(&funcs, sizeof(Impl::WakeSource));
+  reinterpret_cast<Impl::WakeSource*>(source)->impl = impl_.get();
   g_source_attach(source, g_main_context_default());
   gtk_main();
-  // gtk_main returns only if someone quits it; the app's loop ends through the handler alone.
+  // gtk_main returns only if someone quits it; the app ends through the handler alone.
   exit_process(0);
 }
 

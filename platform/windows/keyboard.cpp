@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/core/text.h"
+#include "platform/windows/wide.h"
 
 namespace zelk::platform {
 namespace {
@@ -30,9 +30,7 @@ class WindowsKeyProbe final : public KeyProbe {
     int length = GetClassNameW(window, name, class_name_units);
     if (length <= 0) return {};
     if (length >= class_name_units) length = class_name_units - 1;
-    char16_t units[class_name_units];
-    for (int i = 0; i < length; ++i) units[i] = static_cast<char16_t>(name[i]);
-    return utf16_to_utf8(std::u16string_view(units, static_cast<std::size_t>(length)));
+    return from_wide(std::wstring_view(name, static_cast<std::size_t>(length)));
   }
 };
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "app/core/command_line.h"
-#include "app/core/text.h"
+#include "platform/command_line.h"
+#include "platform/windows/wide.h"
 
 namespace zelk::platform {
 namespace {
@@ -86,7 +86,7 @@ class AttributeList {
 bool start_process(const ProcessStart& start) {
   std::vector<std::string> arguments{start.program};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
-  std::u16string command_line = utf8_to_utf16(join_command_line(arguments));
+  std::wstring command_line = to_wide(join_command_line(arguments));
   const StandardHandles standard;
   const AttributeList attributes(standard.list());
   STARTUPINFOEXW startup{};
@@ -103,9 +103,8 @@ bool start_process(const ProcessStart& start) {
   }
   PROCESS_INFORMATION process{};
   // No application name: the program is found by the usual search, as the shell would.
-  const BOOL started =
-      CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command_line.data()), nullptr, nullptr,
-                     attributes.get() ? TRUE : FALSE, flags, nullptr, nullptr, &startup.StartupInfo, &process);
+  const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, attributes.get() ? TRUE : FALSE,
+                                      flags, nullptr, nullptr, &startup.StartupInfo, &process);
   if (!started) return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

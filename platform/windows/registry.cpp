@@ -2,29 +2,22 @@
 
 #include <windows.h>
 
-#include "app/core/text.h"
+#include "platform/windows/wide.h"
 
 namespace zelk::platform {
-namespace {
-
-const wchar_t* wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
-}  // namespace
-
 void set_user_string_value(const std::string& sub_key, const std::optional<std::string>& value_name,
                            const std::string& data) {
-  const std::u16string key = utf8_to_utf16(sub_key);
-  const std::u16string name = value_name ? utf8_to_utf16(*value_name) : std::u16string();
-  const std::u16string value = utf8_to_utf16(data);
+  const std::wstring key = to_wide(sub_key);
+  const std::wstring name = value_name ? to_wide(*value_name) : std::wstring();
+  const std::wstring value = to_wide(data);
   // The size in bytes counts the terminating NUL.
-  const DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(char16_t));
-  (void)RegSetKeyValueW(HKEY_CURRENT_USER, wide(key), value_name ? wide(name) : nullptr, REG_SZ, wide(value), size);
+  const DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+  (void)RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), value_name ? name.c_str() : nullptr, REG_SZ, value.c_str(),
+                        size);
 }
 
 void delete_user_value(const std::string& sub_key, const std::string& value_name) {
-  const std::u16string key = utf8_to_utf16(sub_key);
-  const std::u16string name = utf8_to_utf16(value_name);
-  (void)RegDeleteKeyValueW(HKEY_CURRENT_USER, wide(key), wide(name));
+  (void)RegDeleteKeyValueW(HKEY_CURRENT_USER, to_wide(sub_key).c_str(), to_wide(value_name).c_str());
 }
 
 }  // namespace zelk::platform

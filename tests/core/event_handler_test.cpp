@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/recording_window.h"
+
 namespace zelk {
 namespace {
 
@@ -12,24 +14,7 @@ using namespace std::chrono_literals;
 
 const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
 
-// Records every call in one log, so the order across window and web view shows.
-struct Recorder : WebViewOps, MainWindowOps {
-  std::vector<std::string> log;
-  WindowState window{true, false};
-
-  void evaluate_script(const std::string& script) override { log.push_back("eval " + script); }
-  void load_url(const std::string& url) override { log.push_back("load " + url); }
-  void set_visible(bool visible) override {
-    window.visible = visible;
-    log.push_back(visible ? "show" : "hide");
-  }
-  void set_minimised(bool minimised) override {
-    window.minimised = minimised;
-    log.push_back(minimised ? "minimise" : "restore");
-  }
-  WindowState state() const override { return window; }
-  void bring_to_foreground() override { log.push_back("foreground"); }
-};
+using Recorder = testing::RecordingWindow;
 
 struct Harness {
   std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
@@ -54,7 +39,7 @@ struct Harness {
 struct EventCase {
   const char* name;
   AppEvent event;
-  WindowState before;
+  platform::WindowState before;
   std::vector<std::string> calls;
 };
 

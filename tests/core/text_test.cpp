@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 namespace zelk {
 namespace {
 
@@ -69,6 +73,32 @@ TEST(FirstScalarValues, CountsCharactersNotBytes) {
   EXPECT_EQ(first_scalar_values("äöüß", 2), "äö");
   EXPECT_EQ(first_scalar_values("ab", 5), "ab");
   EXPECT_EQ(first_scalar_values("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");
+}
+
+TEST(ParseDecimal, TakesAnOptionalPlusAndDigitsUpToTheMaximum) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"0", 0},
+      {"+7", 7},
+      {"00042", 42},
+      {"65535", 65535},
+      {"65536", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"++1", std::nullopt},
+      {"-1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1a", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(parse_decimal(in, 65535), out) << in;
+  EXPECT_EQ(parse_decimal("18446744073709551615", UINT64_MAX), UINT64_MAX);
+  EXPECT_EQ(parse_decimal("18446744073709551616", UINT64_MAX), std::nullopt);
+}
+
+TEST(TrimBlanks, RemovesSpacesTabsAndALinesCarriageReturn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" \tkey = value\t \r", "key = value"}, {"\r x", "\r x"}, {"\xC2\xA0x", "\xC2\xA0x"}, {" \t", ""}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(trim_blanks(in), out) << in;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ the server appends to a file that the test reads.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -40,6 +41,13 @@ window.addEventListener('hashchange', function () { report('hash ' + location.ha
 </script>"""
 
 
+def app_version():
+    """The version the program was built with: project(VERSION) in the top CMakeLists.txt."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+        match = re.search(r"^project\(\S+ VERSION (\S+)", f.read(), re.MULTILINE)
+    return match.group(1)
+
+
 class Failure(Exception):
     pass
 
@@ -50,7 +58,8 @@ def check(condition, message):
 
 
 class Session:
-    def __init__(self, name, build_dir):
+    def __init__(self, name, build_dir, program=None):
+        """Runs a copy of the program in `build_dir`, or `program` where it lies when one is given."""
         self.build_dir = build_dir
         self.root = tempfile.mkdtemp(prefix=f"zelk-e2e-{name}-")
         self.home = os.path.join(self.root, "home")
@@ -63,8 +72,9 @@ class Session:
             os.makedirs(folder)
         self.data_home = os.path.join(self.home, ".local", "share")
         self.data_folder = os.path.join(self.data_home, "Zelk")
-        self.program = os.path.join(self.program_dir, "zelkvoice")
-        shutil.copy2(os.path.join(build_dir, "build", "platform", "zelkvoice"), self.program)
+        self.program = program or os.path.join(self.program_dir, "zelkvoice")
+        if not program:
+            shutil.copy2(os.path.join(build_dir, "build", "zelkvoice"), self.program)
         self.helper = os.path.join(build_dir, "x11_helper")
         # The system browser as the app meets it: records each argument list as one line.
         stand_in = os.path.join(self.bin, "xdg-open")
@@ -230,7 +240,7 @@ def post(path, headers, port=INSTANCE_PORT):
         return error.code, dict(error.headers)
 
 
-def run(tests):
+def run(tests, make_session=Session):
     """Runs each named test function with a fresh session; exit code 1 when any failed."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="folder made by build-program.sh")
@@ -241,7 +251,7 @@ def run(tests):
     for test in tests:
         if args.only and test.__name__ not in args.only:
             continue
-        session = Session(test.__name__, args.build)
+        session = make_session(test.__name__, args.build)
         started = time.monotonic()
         ok = False
         try:

@@ -10,7 +10,7 @@ from harness import check
 def demo_page_shows_what_the_app_sends(s):
     s.start_server(root=os.path.join(harness.SOURCE, "demo"))
     s.start_app()
-    check("ZELK_APP=1.0.9" in s.wait_report("demo loaded"), s.report_lines())
+    check("ZELK_APP=" + harness.app_version() in s.wait_report("demo loaded"), s.report_lines())
     window = s.main_window()
     s.x("xdotool", "windowfocus", "--sync", str(window))
     time.sleep(0.3)

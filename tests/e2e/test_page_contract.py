@@ -25,7 +25,7 @@ def first_script_sees_app_and_bridge_only_carries_exact_strings(s):
     s.start_server()
     app = s.start_app()
     first = s.wait_report("loaded ")
-    check(first == f"loaded {harness.HOME_URL} app=1.0.9", first)
+    check(first == f"loaded {harness.HOME_URL} app={harness.app_version()}", first)
     check(s.wait_report("ipc kept") == "ipc kept=true frozen=true", s.report_lines())
     s.wait_report("still running", timeout=10)
     # "quit" ends the app at once, with no farewell call.

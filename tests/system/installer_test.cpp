@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/core/command_line.h"
+#include "platform/command_line.h"
 #include "platform/installer_files.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"
@@ -144,12 +144,13 @@ TEST(HandedOnArguments, ArriveAsTheyWereGiven) {
       {R"(setup.exe a\\\"b "tab	in" ab"c d"e)", {"a\\\"b", "tab\tin", "abc de"}},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> handed = handed_on_arguments(split_command_line(c.installer_command_line));
+    const std::vector<std::string> handed = handed_on_arguments(platform::split_command_line(c.installer_command_line));
     EXPECT_EQ(handed, c.expected) << c.installer_command_line;
     // What the program's command line is made of reads back as the same arguments.
     std::vector<std::string> line{"C:\\Zelk\\ZelkVoice.exe"};
     line.insert(line.end(), handed.begin(), handed.end());
-    EXPECT_EQ(split_command_line(join_command_line(line)), line) << join_command_line(line);
+    EXPECT_EQ(platform::split_command_line(platform::join_command_line(line)), line)
+        << platform::join_command_line(line);
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "app/core/command_line.h"
 #include "app/core/folders.h"
+#include "platform/command_line.h"
 #include "setup/installer.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"
@@ -89,7 +89,7 @@ TEST_F(InstallerStart, RunningProgramIsStartedWithTheArgumentsIntact) {
   HeldOpen running(data / "ZelkVoice.exe", FILE_SHARE_READ);
   ASSERT_TRUE(running.valid());
 
-  EXPECT_EQ(run_installer(data, temp.path() / "ZelkVoiceSetup.exe", split_command_line(installer_line),
+  EXPECT_EQ(run_installer(data, temp.path() / "ZelkVoiceSetup.exe", platform::split_command_line(installer_line),
                           {"loader", "a newer program"}, system),
             InstallerOutcome::started);
   EXPECT_TRUE(errors.empty());
@@ -97,7 +97,7 @@ TEST_F(InstallerStart, RunningProgramIsStartedWithTheArgumentsIntact) {
 
   const auto line = zelk::testing::wait_for_record(record);
   ASSERT_TRUE(line.has_value());
-  const std::vector<std::string> arrived = split_command_line(*line);
+  const std::vector<std::string> arrived = platform::split_command_line(*line);
   ASSERT_FALSE(arrived.empty());
   EXPECT_EQ(fs::path(arrived[0]).filename(), "ZelkVoice.exe");
   EXPECT_EQ(std::vector<std::string>(arrived.begin() + 1, arrived.end()),

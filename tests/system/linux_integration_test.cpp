@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/system/desktop_entry.h"
-#include "platform/system_integration.h"
+#include "app/system/system_integration.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -188,7 +188,7 @@ const std::vector<std::string> odd_folder_names = {"Zelk Voice", "it's \"quoted\
 TEST_F(LinuxIntegration, UrlHandlerEntryParsesAndRunsTheProgramWithTheLink) {
   for (const std::string& name : odd_folder_names) {
     const std::string program = (temp.path() / name / "zelkvoice").string();
-    platform::register_url_protocol(program);
+    register_url_protocol(program);
     const Entry entry = parse_entry(data_home / "applications" / url_handler_entry_name);
     ASSERT_TRUE(entry.loaded) << name;
     EXPECT_EQ(validation_errors(data_home / "applications" / url_handler_entry_name), "");
@@ -206,7 +206,7 @@ TEST_F(LinuxIntegration, GioLaunchesTheHandlerWithTheLinkAsOneArgument) {
   const fs::path folder = temp.path() / "Zelk Voice" / "it's \"q\" $HOME `id` back\\slash ;&()";
   fs::create_directories(folder);
   const fs::path program = make_recording_program(folder, "zelk voice");
-  platform::register_url_protocol(program.string());
+  register_url_protocol(program.string());
   const std::string entry = (data_home / "applications" / url_handler_entry_name).string();
   const std::string link = "zelkvoice://pair/abc_DEF-123";
   ASSERT_EQ(std::system(("gio launch " + shell_quoted(entry) + " " + shell_quoted(link) + " >/dev/null 2>&1").c_str()),
@@ -229,7 +229,7 @@ TEST_F(LinuxIntegration, BecomesTheDefaultHandlerAndKeepsOtherEntries) {
       "\n[Added Associations]\ntext/html=browser.desktop;\n";
   write_file(config_home / "mimeapps.list", before);
 
-  platform::register_url_protocol(program.string());
+  register_url_protocol(program.string());
   EXPECT_EQ(read_file(config_home / "mimeapps.list"),
             "# my settings\n[Default Applications]\ntext/html=browser.desktop\n"
             "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\n\n[Added "
@@ -240,13 +240,13 @@ TEST_F(LinuxIntegration, BecomesTheDefaultHandlerAndKeepsOtherEntries) {
   // The next start from the same place leaves both files as they are.
   const fs::path handler = data_home / "applications" / url_handler_entry_name;
   const ino_t handler_inode = inode_of(handler), list_inode = inode_of(config_home / "mimeapps.list");
-  platform::register_url_protocol(program.string());
+  register_url_protocol(program.string());
   EXPECT_EQ(inode_of(handler), handler_inode);
   EXPECT_EQ(inode_of(config_home / "mimeapps.list"), list_inode);
 
   // The next start with the program moved re-points the entry.
   const fs::path moved = make_recording_program(temp.path(), "zelkvoice-moved");
-  platform::register_url_protocol(moved.string());
+  register_url_protocol(moved.string());
   EXPECT_EQ(parse_entry(data_home / "applications" / url_handler_entry_name).exec_argv.at(0), moved.string());
   EXPECT_EQ(run_and_read("xdg-mime query default x-scheme-handler/zelkvoice"), "zelkvoice-url-handler.desktop\n");
   EXPECT_TRUE(temporary_leftovers().empty());
@@ -254,7 +254,7 @@ TEST_F(LinuxIntegration, BecomesTheDefaultHandlerAndKeepsOtherEntries) {
 
 TEST_F(LinuxIntegration, MimeappsListWithoutFileOrAsALinkOrUnreadable) {
   // No file yet: one is made.
-  platform::register_url_protocol("/opt/zelk/zelkvoice");
+  register_url_protocol("/opt/zelk/zelkvoice");
   EXPECT_EQ(read_file(config_home / "mimeapps.list"),
             "[Default Applications]\nx-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\n");
 
@@ -263,7 +263,7 @@ TEST_F(LinuxIntegration, MimeappsListWithoutFileOrAsALinkOrUnreadable) {
   write_file(real, "[Default Applications]\ntext/html=browser.desktop\n");
   fs::remove(config_home / "mimeapps.list");
   fs::create_symlink(real, config_home / "mimeapps.list");
-  platform::register_url_protocol("/opt/zelk/zelkvoice");
+  register_url_protocol("/opt/zelk/zelkvoice");
   EXPECT_TRUE(fs::is_symlink(config_home / "mimeapps.list"));
   EXPECT_EQ(read_file(real),
             "[Default Applications]\ntext/html=browser.desktop\n"
@@ -272,7 +272,7 @@ TEST_F(LinuxIntegration, MimeappsListWithoutFileOrAsALinkOrUnreadable) {
   // One that cannot be read is not replaced by a list of our line alone.
   fs::remove(config_home / "mimeapps.list");
   fs::create_directories(config_home / "mimeapps.list");
-  platform::register_url_protocol("/opt/zelk/zelkvoice");
+  register_url_protocol("/opt/zelk/zelkvoice");
   EXPECT_TRUE(fs::is_directory(config_home / "mimeapps.list"));
 }
 
@@ -282,7 +282,7 @@ TEST_F(LinuxIntegration, ShortcutsGoToTheMenuAndOnRequestToTheDesktop) {
   const std::string program = (folder / "zelkvoice").string();
   write_file(folder / "zelkvoice.png", "PNG icon bytes");
 
-  platform::create_shortcuts(program, false);
+  create_shortcuts(program, false);
   const Entry launcher = parse_entry(data_home / "applications" / launcher_entry_name);
   ASSERT_TRUE(launcher.loaded);
   EXPECT_EQ(validation_errors(data_home / "applications" / launcher_entry_name), "");
@@ -296,7 +296,7 @@ TEST_F(LinuxIntegration, ShortcutsGoToTheMenuAndOnRequestToTheDesktop) {
   EXPECT_FALSE(fs::exists(home / "Desktop" / launcher_entry_name)) << "the first run makes the menu entry only";
 
   // The desktop folder by default, and marked executable.
-  platform::create_shortcuts(program, true);
+  create_shortcuts(program, true);
   const fs::path on_desktop = home / "Desktop" / launcher_entry_name;
   EXPECT_EQ(read_file(on_desktop), read_file(data_home / "applications" / launcher_entry_name));
   EXPECT_NE(fs::status(on_desktop).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -304,7 +304,7 @@ TEST_F(LinuxIntegration, ShortcutsGoToTheMenuAndOnRequestToTheDesktop) {
   // The desktop folder that user-dirs.dirs names; an existing launcher is replaced.
   write_file(config_home / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   write_file(home / "Schreibtisch" / launcher_entry_name, "old");
-  platform::create_shortcuts(program, true);
+  create_shortcuts(program, true);
   const Entry desk = parse_entry(home / "Schreibtisch" / launcher_entry_name);
   ASSERT_TRUE(desk.loaded);
   EXPECT_EQ(desk.exec_argv, std::vector<std::string>{program});
@@ -314,16 +314,16 @@ TEST_F(LinuxIntegration, ShortcutsGoToTheMenuAndOnRequestToTheDesktop) {
 TEST_F(LinuxIntegration, AutostartOnOffAndOffAgain) {
   const std::string program = (temp.path() / "Zelk Voice" / "zelkvoice").string();
   const fs::path entry = config_home / "autostart" / launcher_entry_name;
-  platform::set_autostart(program, true);
+  set_autostart(program, true);
   const Entry on = parse_entry(entry);
   ASSERT_TRUE(on.loaded);
   EXPECT_EQ(validation_errors(entry), "");
   EXPECT_EQ(on.keys.at("Type"), "Application");
   EXPECT_EQ(on.exec_argv, (std::vector<std::string>{program, "--tray"}));
 
-  platform::set_autostart(program, false);
+  set_autostart(program, false);
   EXPECT_FALSE(fs::exists(entry));
-  platform::set_autostart(program, false);
+  set_autostart(program, false);
   EXPECT_FALSE(fs::exists(entry));
   EXPECT_TRUE(fs::is_directory(config_home / "autostart")) << "the folder itself is the user's";
 }
@@ -332,9 +332,9 @@ TEST_F(LinuxIntegration, WithoutAHomeNothingIsWritten) {
   unsetenv("HOME");
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CONFIG_HOME");
-  platform::register_url_protocol("/opt/zelk/zelkvoice");
-  platform::create_shortcuts("/opt/zelk/zelkvoice", true);
-  platform::set_autostart("/opt/zelk/zelkvoice", true);
+  register_url_protocol("/opt/zelk/zelkvoice");
+  create_shortcuts("/opt/zelk/zelkvoice", true);
+  set_autostart("/opt/zelk/zelkvoice", true);
   EXPECT_FALSE(fs::exists(data_home));
   EXPECT_FALSE(fs::exists(config_home));
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/command_line.h"
+#include "platform/command_line.h"
 
 namespace zelk {
 namespace {
@@ -72,8 +72,8 @@ TEST(ShortcutCommandLine, SplitsBackIntoExactlySixArguments) {
 
     std::vector<std::string> line{powershell_program};
     line.insert(line.end(), arguments.begin(), arguments.end());
-    const std::vector<std::string> split = split_command_line(join_command_line(line));
-    EXPECT_EQ(split, line) << join_command_line(line);
+    const std::vector<std::string> split = platform::split_command_line(platform::join_command_line(line));
+    EXPECT_EQ(split, line) << platform::join_command_line(line);
   }
 }
 

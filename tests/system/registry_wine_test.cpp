@@ -5,7 +5,7 @@
 
 #include "app/core/text.h"
 #include "app/system/registry_values.h"
-#include "platform/system_integration.h"
+#include "app/system/system_integration.h"
 #include "platform/windows/registry.h"
 
 namespace zelk {
@@ -63,7 +63,7 @@ TEST(RegistryUnderWine, UrlProtocolValuesForEveryKindOfProgramPath) {
       {"", "\"\",0", "\"\" \"%1\""},
   };
   for (const auto& c : cases) {
-    platform::register_url_protocol(c.program);
+    register_url_protocol(c.program);
     const std::vector<RegistryValue> values = url_protocol_values(c.program);
     expect_string_value(values[0], "URL:ZelkVoice");
     expect_string_value(values[1], "");
@@ -75,12 +75,12 @@ TEST(RegistryUnderWine, UrlProtocolValuesForEveryKindOfProgramPath) {
 TEST(RegistryUnderWine, AutostartOnOffAndOffAgain) {
   platform::set_user_string_value(run_key, "SomethingElse", "C:\\other.exe");
   const std::string program = "C:\\Users\\O'Brien\\Zelk\\ZelkVoice.exe";
-  platform::set_autostart(program, true);
+  set_autostart(program, true);
   expect_string_value({run_key, run_value_name, ""}, "\"C:\\Users\\O'Brien\\Zelk\\ZelkVoice.exe\" --tray");
 
-  platform::set_autostart(program, false);
+  set_autostart(program, false);
   EXPECT_FALSE(read_value(run_key, std::string(run_value_name)).has_value());
-  platform::set_autostart(program, false);
+  set_autostart(program, false);
   EXPECT_FALSE(read_value(run_key, std::string(run_value_name)).has_value());
   expect_string_value({run_key, "SomethingElse", ""}, "C:\\other.exe");
 }

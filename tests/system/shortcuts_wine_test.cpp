@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "app/core/command_line.h"
 #include "app/system/powershell_script.h"
-#include "platform/system_integration.h"
+#include "app/system/system_integration.h"
+#include "platform/command_line.h"
 #include "tests/support/temp_folder.h"
 #include "tests/system/wine_support.h"
 
@@ -30,13 +30,13 @@ TEST(ShortcutsUnderWine, PowershellReceivesExactlyTheSixArguments) {
   for (const auto& c : cases) {
     const std::filesystem::path record = temp.path() / ("record" + std::to_string(run++));
     testing::set_record_file(record);
-    platform::create_shortcuts(c.program, c.with_desktop);
+    create_shortcuts(c.program, c.with_desktop);
     const auto line = testing::wait_for_record(record);
     ASSERT_TRUE(line.has_value()) << c.program;
     std::vector<std::string> expected{powershell_program};
     const auto arguments = shortcut_powershell_arguments(c.program, c.folder, c.with_desktop);
     expected.insert(expected.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(split_command_line(*line), expected) << *line;
+    EXPECT_EQ(platform::split_command_line(*line), expected) << *line;
   }
 }
 
@@ -52,7 +52,7 @@ TEST(ShortcutsUnderWine, PowershellWritesIntoOurStandardOutput) {
   SetStdHandle(STD_OUTPUT_HANDLE, file);
   SetEnvironmentVariableW(L"ZELK_RECORD_STDOUT", L"1");
   testing::set_record_file(record);
-  platform::create_shortcuts("C:\\Zelk\\ZelkVoice.exe", false);
+  create_shortcuts("C:\\Zelk\\ZelkVoice.exe", false);
   SetStdHandle(STD_OUTPUT_HANDLE, own);
   SetEnvironmentVariableW(L"ZELK_RECORD_STDOUT", nullptr);
   const auto line = testing::wait_for_record(record);
@@ -76,7 +76,7 @@ TEST(ShortcutsUnderWine, PowershellGetsNoOtherHandleOfOurs) {
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
   SetEnvironmentVariableW(L"ZELK_RECORD_WAIT", release.c_str());
   testing::set_record_file(record);
-  platform::create_shortcuts("C:\\Zelk\\ZelkVoice.exe", false);
+  create_shortcuts("C:\\Zelk\\ZelkVoice.exe", false);
   SetEnvironmentVariableW(L"ZELK_RECORD_WAIT", nullptr);
   const bool recorded = testing::wait_for_record(record).has_value();
   // The stand-in now waits for the release file; if it held a copy of the write end, the pipe

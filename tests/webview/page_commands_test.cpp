@@ -10,14 +10,18 @@ const char service_page[] = "https://zelkvoice.app/";
 
 struct RecordedActions : PageCommandActions {
   std::vector<std::string> calls;
-  void set_autostart(const std::string& path, bool on) override {
-    calls.push_back("autostart " + path + (on ? " on" : " off"));
+  RecordedActions() {
+    set_autostart = [this](const std::string& path, bool on) {
+      calls.push_back("autostart " + path + (on ? " on" : " off"));
+    };
+    create_shortcuts = [this](const std::string& path, bool desktop) {
+      calls.push_back("shortcuts " + path + (desktop ? " desktop" : " startmenu"));
+    };
+    quit = [this] { calls.push_back("quit"); };
+    restart = [this](const std::string& path) { calls.push_back("restart " + path); };
   }
-  void create_shortcuts(const std::string& path, bool desktop) override {
-    calls.push_back("shortcuts " + path + (desktop ? " desktop" : " startmenu"));
-  }
-  void quit() override { calls.push_back("quit"); }
-  void restart(const std::string& path) override { calls.push_back("restart " + path); }
+  RecordedActions(const RecordedActions&) = delete;
+  RecordedActions& operator=(const RecordedActions&) = delete;
 };
 
 struct Fixture {

@@ -1,0 +1,112 @@
+#include "app/system/system_integration.h"
+
+#include <system_error>
+
+#include "app/core/folders.h"
+#include "app/system/desktop_entry.h"
+#include "app/system/mimeapps.h"
+#include "app/system/xdg_folders.h"
+#include "platform/environment.h"
+#include "platform/linux/atomic_file.h"
+
+// The freedesktop counterparts of the Windows registry values and shell links: desktop entries in
+// $XDG_DATA_HOME/applications, the default handler in $XDG_CONFIG_HOME/mimeapps.list, the autostart
+// entry in $XDG_CONFIG_HOME/autostart. Every failure is silent, as on Windows.
+namespace zelk {
+namespace {
+
+using platform::environment_variable;
+using platform::read_file_or_empty;
+using platform::write_file_atomically;
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms entry_mode = fs::perms(0644);
+// Desktop folders only run launchers that are marked executable.
+constexpr fs::perms executable_entry_mode = fs::perms(0755);
+// The Linux program ships its icon beside itself; the launcher names it by theme name.
+constexpr char shipped_icon_name[] = "zelkvoice.png";
+
+std::optional<XdgFolders> user_folders() {
+  return xdg_folders([](const char* name) { return environment_variable(name); });
+}
+
+std::string folder_text(const std::string& program_path) {
+  const auto folder = program_folder(program_path);
+  return folder ? path_to_utf8(*folder) : std::string();
+}
+
+// A dotfile manager's symlink stays a symlink: the file it points at is replaced instead.
+fs::path write_target(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_symlink(path, error)) return path;
+  const fs::path target = fs::canonical(path, error);
+  return error ? path : target;
+}
+
+// An entry that already reads as it should is left alone: the handler is rewritten at every start.
+void write_entry(const fs::path& path, const std::string& content, fs::perms mode) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  const std::optional<std::string> current = read_file_or_empty(path);
+  if (!error && fs::is_regular_file(status) && current == content && (status.permissions() & fs::perms::mask) == mode) {
+    return;
+  }
+  (void)write_file_atomically(path, content, mode);
+}
+
+void make_default_handler(const XdgFolders& folders) {
+  const fs::path list = write_target(folders.config_home / "mimeapps.list");
+  // An unreadable list is left alone rather than replaced by one holding only our line.
+  const std::optional<std::string> text = read_file_or_empty(list);
+  if (!text) return;
+  const std::string updated = set_default_application(*text, url_scheme_mime_type, url_handler_entry_name);
+  if (updated != *text) (void)write_file_atomically(list, updated, entry_mode);
+}
+
+void install_icon(const std::string& program_path, const XdgFolders& folders) {
+  const auto folder = program_folder(program_path);
+  if (!folder) return;
+  const std::optional<std::string> icon = read_file_or_empty(*folder / shipped_icon_name);
+  if (!icon || icon->empty()) return;
+  const fs::path target =
+      folders.data_home / "icons" / "hicolor" / "64x64" / "apps" / (std::string(icon_name) + ".png");
+  write_entry(target, *icon, entry_mode);
+}
+
+}  // namespace
+
+void register_url_protocol(const std::string& program_path) {
+  const auto folders = user_folders();
+  if (!folders) return;
+  write_entry(folders->data_home / "applications" / url_handler_entry_name, url_handler_entry(program_path),
+              entry_mode);
+  make_default_handler(*folders);
+}
+
+void create_shortcuts(const std::string& program_path, bool with_desktop) {
+  const auto folders = user_folders();
+  if (!folders) return;
+  const std::string entry = launcher_entry(program_path, folder_text(program_path));
+  install_icon(program_path, *folders);
+  write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
+  if (with_desktop) {
+    const std::optional<std::string> user_dirs = read_file_or_empty(folders->config_home / "user-dirs.dirs");
+    const fs::path desktop = desktop_folder(user_dirs.value_or(std::string()), folders->home);
+    write_entry(desktop / launcher_entry_name, entry, executable_entry_mode);
+  }
+}
+
+void set_autostart(const std::string& program_path, bool on) {
+  const auto folders = user_folders();
+  if (!folders) return;
+  const fs::path entry = folders->config_home / "autostart" / launcher_entry_name;
+  if (on) {
+    write_entry(entry, autostart_entry(program_path, folder_text(program_path)), entry_mode);
+  } else {
+    std::error_code error;
+    fs::remove(entry, error);
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,130 @@
+#include "program/program.h"
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "app/bridge/bridge_server.h"
+#include "app/bridge/key_watcher.h"
+#include "app/core/build_config.h"
+#include "app/core/event_handler.h"
+#include "app/core/event_loop.h"
+#include "app/core/fatal.h"
+#include "app/core/folders.h"
+#include "app/core/single_instance.h"
+#include "app/core/startup.h"
+#include "app/system/first_run.h"
+#include "app/system/system_integration.h"
+#include "app/update/updater.h"
+#include "app/webview/navigation_policy.h"
+#include "app/webview/web_view_settings.h"
+#include "assets/window_icon.h"
+#include "platform/browser.h"
+#include "platform/dialog.h"
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "platform/web_view.h"
+#include "platform/window_shell.h"
+
+namespace zelk {
+namespace {
+
+PageCommandActions system_page_command_actions() {
+  PageCommandActions actions;
+  actions.set_autostart = set_autostart;
+  actions.create_shortcuts = create_shortcuts;
+  actions.quit = [] { platform::exit_process(0); };
+  actions.restart = [](const std::string& program_path) {
+    (void)platform::start_process({program_path, {"--restart"}, false});
+    platform::exit_process(0);
+  };
+  return actions;
+}
+
+platform::MainWindowSettings main_window_settings() {
+  platform::MainWindowSettings settings;
+  settings.title = main_window_title;
+  settings.client_width = initial_client_width;
+  settings.client_height = initial_client_height;
+  settings.minimum_width = minimum_client_width;
+  settings.minimum_height = minimum_client_height;
+  settings.icon_rgba = window_icon_rgba;
+  settings.icon_size = window_icon_size;
+  return settings;
+}
+
+// Hands a web address to the system browser; anything but https and http is dropped.
+void open_in_browser(const std::string& url) {
+  if (const auto launch = external_launch_for(url, platform::browser_launcher)) {
+    (void)platform::start_process({launch->program, launch->arguments, false});
+  }
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+  std::optional<platform::Listener> listener;
+  std::unique_ptr<platform::WindowShell> shell;
+  std::unique_ptr<EventLoop> loop;
+  std::unique_ptr<platform::WebView> web_view;
+
+  StartupSteps steps;
+  steps.claim_single_instance = [&listener](bool restart) {
+    listener = claim_single_instance(restart);
+    return listener.has_value();
+  };
+  steps.hand_over_start_url = [](const std::string& start_url) { return hand_over_start_url(start_url); };
+  steps.program_path = [] { return platform::program_path(); };
+  steps.data_folder = [&choices] {
+    return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
+                       choices.data_folder_rules);
+  };
+  steps.register_url_protocol = [](const std::string& program_path) { register_url_protocol(program_path); };
+  steps.run_first_run_step = [](const std::filesystem::path& folder, const std::string& program_path) {
+    run_first_run_step(folder, program_path, create_shortcuts);
+  };
+  steps.create_event_loop = [&shell, &loop] {
+    shell = platform::WindowShell::create();
+    if (!shell) fail_internal("cannot reach the display");
+    loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
+    return loop->proxy();
+  };
+  steps.remove_leftover_old_program = [](const std::string& program_path) {
+    remove_leftover_old_program(program_path);
+  };
+  if (build_config::self_update) {
+    steps.start_updater = [](EventLoopProxy proxy, const std::string& program_path) {
+      std::thread(run_updater, std::move(proxy), program_path).detach();
+    };
+  }
+  steps.start_bridge_server = [&listener](EventLoopProxy proxy) {
+    std::thread(run_bridge_server, std::move(proxy), std::move(*listener)).detach();
+  };
+  steps.start_key_watcher = [](EventLoopProxy proxy, std::shared_ptr<KeyWatchState> state) {
+    std::thread([proxy = std::move(proxy), state = std::move(state)] { run_key_watcher(proxy, *state); }).detach();
+  };
+  steps.build_main_window = [&shell](bool minimised) {
+    if (!shell->build_main_window(main_window_settings())) return false;
+    if (minimised) shell->main_window().set_minimised(true);
+    return true;
+  };
+  steps.build_web_view = [&shell, &web_view](platform::WebViewBuilder builder) {
+    web_view = platform::build_web_view(*shell, std::move(builder));
+    return web_view != nullptr;
+  };
+  steps.show_warning_message = [](const std::string& caption, const std::string& text) {
+    platform::show_warning_message(caption, text);
+  };
+  steps.open_external = open_in_browser;
+  steps.run_event_loop = [&shell, &loop, &web_view]() -> int {
+    EventHandler handler(loop->proxy(), *web_view, shell->main_window());
+    loop->attach(handler);
+    shell->run(*loop);
+  };
+  steps.missing_engine = choices.missing_engine;
+
+  PageCommandActions actions = system_page_command_actions();
+  return run_startup(arguments, steps, actions);
+}
+
+}  // namespace zelk

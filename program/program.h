@@ -1,0 +1,21 @@
+#pragma once
+// The whole app, as every OS's entry point runs it: the real pieces passed to the start-up order.
+#include <string>
+#include <vector>
+
+#include "app/core/folders.h"
+#include "app/webview/web_view_settings.h"
+
+namespace zelk {
+
+// What differs between the OSes beyond their backends; each entry point passes its own.
+struct ProgramChoices {
+  DataFolderRules data_folder_rules;
+  MissingEngineNotice missing_engine;
+};
+
+// `arguments` begins with the program name. Returns the exit code when start-up ends early (a
+// handoff, the missing-engine path); otherwise the event loop ends the process itself.
+int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices);
+
+}  // namespace zelk

@@ -1,0 +1,253 @@
+// The start-up order with every OS-facing step replaced by a recorder.
+#include "app/core/startup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "app/core/version.h"
+#include "app/webview/navigation_policy.h"
+#include "platform/engine_options.h"
+
+namespace zelk {
+namespace {
+
+using ::testing::ElementsAre;
+
+const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
+
+PageCommandActions recording_actions(std::vector<std::string>& log) {
+  PageCommandActions actions;
+  actions.set_autostart = [&log](const std::string& path, bool on) {
+    log.push_back("autostart " + path + (on ? " on" : " off"));
+  };
+  actions.create_shortcuts = [&log](const std::string& path, bool desktop) {
+    log.push_back("shortcuts " + path + (desktop ? " desktop" : ""));
+  };
+  actions.quit = [&log] { log.push_back("quit"); };
+  actions.restart = [&log](const std::string& path) { log.push_back("restart " + path); };
+  return actions;
+}
+
+struct Fixture : ::testing::Test {
+  std::vector<std::string> log;
+  PageCommandActions actions = recording_actions(log);
+  std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
+  bool claim_succeeds = true;
+  HandoffOutcome handoff = HandoffOutcome::handed_over;
+  bool web_view_succeeds = true;
+  std::string program_path = "/opt/zelk/zelkvoice";
+  std::optional<platform::WebViewBuilder> builder;
+  std::shared_ptr<KeyWatchState> key_watch;
+  bool typing_seen_by_watcher = false;
+  StartupSteps steps;
+
+  Fixture() {
+    steps.claim_single_instance = [this](bool restart) {
+      log.push_back(restart ? "claim restart" : "claim");
+      return claim_succeeds;
+    };
+    steps.hand_over_start_url = [this](const std::string& url) {
+      log.push_back("hand over " + url);
+      return handoff;
+    };
+    steps.program_path = [this] {
+      log.push_back("program path");
+      return program_path;
+    };
+    steps.data_folder = [] { return std::filesystem::path("/data/Zelk"); };
+    steps.register_url_protocol = [this](const std::string& path) { log.push_back("register " + path); };
+    steps.run_first_run_step = [this](const std::filesystem::path& data, const std::string& path) {
+      log.push_back("first run " + data.string() + " " + path);
+    };
+    steps.create_event_loop = [this] {
+      log.push_back("event loop");
+      return EventLoopProxy(queue);
+    };
+    steps.remove_leftover_old_program = [this](const std::string& path) { log.push_back("remove old " + path); };
+    steps.start_updater = [this](EventLoopProxy, const std::string& path) { log.push_back("updater " + path); };
+    steps.start_bridge_server = [this](EventLoopProxy) { log.push_back("bridge server"); };
+    steps.start_key_watcher = [this](EventLoopProxy, std::shared_ptr<KeyWatchState> state) {
+      key_watch = state;
+      log.push_back("key watcher");
+    };
+    steps.build_main_window = [this](bool minimised) {
+      log.push_back(minimised ? "main window minimised" : "main window");
+      return true;
+    };
+    steps.build_web_view = [this](platform::WebViewBuilder b) {
+      log.push_back("web view " + b.first_url);
+      builder = std::move(b);
+      return web_view_succeeds;
+    };
+    steps.show_warning_message = [this](const std::string& caption, const std::string& text) {
+      log.push_back("warning " + caption + ": " + text);
+    };
+    steps.missing_engine = missing_webview2_notice();
+    steps.open_external = [this](const std::string& url) { log.push_back("open external " + url); };
+    steps.run_event_loop = [this] {
+      log.push_back("run");
+      // What the page can do while the loop runs: the handlers must still reach the shared state.
+      if (builder) builder->on_message("type 1", "https://zelkvoice.app/");
+      typing_seen_by_watcher = key_watch != nullptr && key_watch->typing_detection_on();
+      return 0;
+    };
+  }
+
+  int start(std::vector<std::string> arguments) { return run_startup(arguments, steps, actions, origin); }
+};
+
+TEST_F(Fixture, RunningInstanceComesUpInOrder) {
+  EXPECT_EQ(start({"zelkvoice", "zelkvoice://pair/AbC-1.x@y/more", "--tray"}), 0);
+  EXPECT_THAT(
+      log,
+      ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice", "first run /data/Zelk /opt/zelk/zelkvoice",
+                  "event loop", "remove old /opt/zelk/zelkvoice", "updater /opt/zelk/zelkvoice", "bridge server",
+                  "key watcher", "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
+  ASSERT_TRUE(builder);
+  EXPECT_EQ(builder->data_folder, std::filesystem::path("/data/Zelk/webview"));
+  EXPECT_EQ(platform::chromium_switches(builder->engine),
+            "--disable-background-timer-throttling --disable-renderer-backgrounding "
+            "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,AudioServiceOutOfProcess");
+  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='" + std::string(app_version) + "';"));
+  EXPECT_TRUE(typing_seen_by_watcher);  // the page commands and the key watcher share one state
+}
+
+TEST_F(Fixture, SecondInstanceOnlyHandsOver) {
+  claim_succeeds = false;
+  for (const HandoffOutcome outcome : {HandoffOutcome::handed_over, HandoffOutcome::nobody_there}) {
+    log.clear();
+    handoff = outcome;
+    EXPECT_EQ(start({"zelkvoice", "--restart", "zelkvoice:pair/T1", "zelkvoice:pair/T2"}), 0);
+    EXPECT_THAT(log, ElementsAre("claim restart", "hand over https://zelkvoice.app/#T1"));
+  }
+}
+
+// Another program on the port answered the handoff: say so instead of vanishing without a window.
+TEST_F(Fixture, AForeignHolderOfThePortGetsTheMessageAndNothingElse) {
+  claim_succeeds = false;
+  handoff = HandoffOutcome::foreign_holder;
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/", "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
+}
+
+TEST_F(Fixture, BuildWithoutUpdaterStartsNoUpdater) {
+  steps.start_updater = nullptr;
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "bridge server"), 1);
+  for (const std::string& entry : log) EXPECT_NE(entry.rfind("updater", 0), 0u) << entry;
+}
+
+TEST_F(Fixture, ProgramPathWithoutFolderSkipsTheLeftoverRemoval) {
+  program_path.clear();
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  for (const std::string& entry : log) EXPECT_NE(entry.rfind("remove old", 0), 0u) << entry;
+  EXPECT_EQ(log.back(), "run");
+}
+
+// WebView2 can be installed from Microsoft's page; WebKitGTK comes with the system's packages.
+TEST_F(Fixture, MissingEngineShowsThisSystemsMessage) {
+  struct Case {
+    const char* name;
+    MissingEngineNotice notice;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {"WebView2",
+       missing_webview2_notice(),
+       {"web view https://zelkvoice.app/",
+        "warning ZelkVoice: Für ZelkVoice fehlt die Microsoft WebView2 Runtime. Sie wird jetzt im Browser "
+        "geöffnet, einfach installieren und ZelkVoice neu starten.",
+        "open external https://go.microsoft.com/fwlink/p/?LinkId=2124703"}},
+      {"WebKitGTK",
+       missing_webkitgtk_notice(),
+       {"key watcher", "main window", "web view https://zelkvoice.app/",
+        "warning ZelkVoice: ZelkVoice kann die Web-Engine nicht starten. Bitte WebKitGTK installieren bzw. das "
+        "System aktualisieren."}},
+  };
+  web_view_succeeds = false;
+  for (const Case& c : cases) {
+    log.clear();
+    steps.missing_engine = c.notice;
+    EXPECT_EQ(start({"zelkvoice"}), 0) << c.name;
+    ASSERT_GE(log.size(), c.tail.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail) << c.name;
+  }
+}
+
+TEST_F(Fixture, MissingEngineLeavesTheKeyWatchStateToTheWatcher) {
+  web_view_succeeds = false;
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  // Start-up has returned, but the key watcher thread still runs until the process ends: the state
+  // it polls must still be alive, owned by the watcher alone.
+  ASSERT_NE(key_watch, nullptr);
+  EXPECT_EQ(key_watch.use_count(), 1);
+  key_watch->set_typing_detection(true);
+  EXPECT_TRUE(key_watch->typing_detection_on());
+}
+
+// A worker or a window that cannot be made stops start-up as an internal error: exit code 1, one
+// line on stderr and nothing after it (no message box, no download page, no loop).
+TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
+  const auto refuse = [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
+  steps.build_web_view = [](platform::WebViewBuilder) {
+    std::fputs("web view\n", stderr);
+    return false;
+  };
+  steps.show_warning_message = [](const std::string&, const std::string&) { std::fputs("warning\n", stderr); };
+  steps.run_event_loop = [] {
+    std::fputs("run\n", stderr);
+    return 0;
+  };
+  const std::pair<const char*, std::function<void(StartupSteps&)>> cases[] = {
+      {"cannot start the updater thread",
+       [&](StartupSteps& s) { s.start_updater = [&](EventLoopProxy, const std::string&) { refuse(); }; }},
+      {"cannot start the bridge server thread",
+       [&](StartupSteps& s) { s.start_bridge_server = [&](EventLoopProxy) { refuse(); }; }},
+      {"cannot start the key watcher thread",
+       [&](StartupSteps& s) {
+         s.start_key_watcher = [&](EventLoopProxy, std::shared_ptr<KeyWatchState>) { refuse(); };
+       }},
+      {"cannot create the main window", [](StartupSteps& s) { s.build_main_window = [](bool) { return false; }; }},
+  };
+  for (const auto& [what, break_step] : cases) {
+    StartupSteps broken = steps;
+    break_step(broken);
+    EXPECT_EXIT(run_startup({"zelkvoice"}, broken, actions, origin), ::testing::ExitedWithCode(1),
+                std::string("^ZelkVoice: internal error: ") + what + "\n$")
+        << what;
+  }
+}
+
+// The handlers the web view is built with, as the page meets them while the loop runs (they refer
+// to start-up's state, which lives only as long as the loop).
+TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
+  std::vector<NavigationDecision> decisions;
+  std::vector<bool> permissions;
+  steps.run_event_loop = [&] {
+    log.clear();
+    for (const char* url : {"https://zelkvoice.app/room", "about:blank", "https://example.com/"}) {
+      decisions.push_back(builder->on_navigation(url));
+    }
+    builder->on_new_window("https://zelkvoice.app/help");
+    permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://zelkvoice.app/"));
+    permissions.push_back(builder->on_permission(PermissionKind::camera, "https://zelkvoice.app/"));
+    permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://example.com/"));
+    builder->on_message("auto 1", "https://zelkvoice.app/");
+    builder->on_message("quit", "https://example.com/");  // a foreign document commands nothing
+    builder->on_message("restart", "https://zelkvoice.app/x");
+    return 0;
+  };
+  start({"zelkvoice"});
+
+  EXPECT_THAT(decisions, ElementsAre(NavigationDecision::allow, NavigationDecision::allow, NavigationDecision::cancel));
+  EXPECT_THAT(permissions, ElementsAre(true, false, false));
+  EXPECT_THAT(log, ElementsAre("open external https://example.com/", "open external https://zelkvoice.app/help",
+                               "autostart /opt/zelk/zelkvoice on", "restart /opt/zelk/zelkvoice"));
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,105 @@
+// The GTK shell's loop on a real X display: wakes from any thread become woken calls on the UI
+// thread, and closing the window becomes a close request. `run` never returns, so each case runs in
+// a child process that reports what it saw through its exit code.
+#include "platform/window_shell.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace zelk::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr; }
+
+std::unique_ptr<WindowShell> make_shell() {
+  std::unique_ptr<WindowShell> shell = WindowShell::create();
+  if (!shell) std::_Exit(90);
+  return shell;
+}
+
+// Ends the child after a pause long enough for any further woken call to arrive.
+void exit_after_pause(int code) {
+  static int exit_code;
+  exit_code = code;
+  g_timeout_add(
+      300, [](gpointer) -> gboolean { std::_Exit(exit_code); }, nullptr);
+}
+
+// Exit code: woken calls for the wakes before run, times ten, plus those for one wake from a
+// worker thread while the loop runs.
+struct WakeCounter final : LoopHandler {
+  Waker wake;
+  int early = 0;
+  int late = 0;
+  bool worker_started = false;
+
+  void close_requested() override { std::_Exit(80); }
+  void woken() override {
+    if (worker_started) {
+      ++late;
+      return;
+    }
+    ++early;
+    worker_started = true;
+    std::thread([wake = wake] {
+      std::this_thread::sleep_for(100ms);
+      wake();
+    }).detach();
+    g_timeout_add(
+        500,
+        [](gpointer data) -> gboolean {
+          const auto* self = static_cast<WakeCounter*>(data);
+          std::_Exit(self->early * 10 + self->late);
+        },
+        this);
+  }
+};
+
+TEST(WindowShell, WakesBeforeRunBecomeOneWokenCallAndAWorkersWakeAnother) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  EXPECT_EXIT(
+      {
+        std::unique_ptr<WindowShell> shell = make_shell();
+        WakeCounter counter;
+        counter.wake = shell->waker();
+        counter.wake();
+        counter.wake();
+        shell->run(counter);
+      },
+      ::testing::ExitedWithCode(11), "");
+}
+
+struct CloseWatcher final : LoopHandler {
+  void* window = nullptr;
+  void close_requested() override {
+    // The window stays until the handler acts.
+    exit_after_pause(gtk_widget_get_visible(GTK_WIDGET(window)) ? 42 : 43);
+  }
+  void woken() override { gtk_window_close(GTK_WINDOW(window)); }
+};
+
+TEST(WindowShell, ClosingTheWindowIsACloseRequestThatLeavesTheWindow) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  EXPECT_EXIT(
+      {
+        std::unique_ptr<WindowShell> shell = make_shell();
+        MainWindowSettings settings;
+        settings.title = "ZelkVoice";
+        settings.client_width = 200;
+        settings.client_height = 100;
+        if (!shell->build_main_window(settings)) std::_Exit(91);
+        CloseWatcher watcher;
+        watcher.window = shell->native_window();
+        shell->waker()();
+        shell->run(watcher);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
+}  // namespace
+}  // namespace zelk::platform
