@@ -21,8 +21,12 @@ for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.05; done
 export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
 
 # Nanoseconds of CPU that all threads of a process have run (the first field of each schedstat).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {printf "%d", sum}'; }
-share() { awk -v ns="$1" -v s="$seconds" 'BEGIN {printf "%.3f %%", ns / (s * 1e9) * 100}'; }
+# Empty when it cannot be read.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {if (NR > 0) printf "%d", sum}'; }
+share() {  # FROM TO
+  if [ -z "$1" ] || [ -z "$2" ]; then echo "n/a"; return; fi
+  awk -v ns="$(($2 - $1))" -v s="$seconds" 'BEGIN {printf "%.3f %%", ns / (s * 1e9) * 100}'
+}
 
 # Enough text for the whole stretch: xdotool spends its delay half before and half after a key
 # goes up, so 200 ms make 10 keys a second.
@@ -51,7 +55,7 @@ measure() {  # LABEL MODE PROGRAM TYPING(yes|no) [ENV...]
   kill "$app"
   wait "$app" 2>/dev/null || true
   [ "$typing" = yes ] && mode="$mode, typing"
-  printf '%-20s %-13s app %8s   X server %8s\n' "$label" "$mode" "$(share $((app1 - app0)))" "$(share $((x1 - x0)))"
+  printf '%-20s %-13s app %8s   X server %8s\n' "$label" "$mode" "$(share "$app0" "$app1")" "$(share "$x0" "$x1")"
 }
 
 echo "CPU over ${seconds} s, share of one core"
