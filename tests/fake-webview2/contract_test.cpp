@@ -566,6 +566,40 @@ TEST_F(FakeWebView2EventsTest, OnlyCompleteLinesArePlayedAndUnreadableOnesAreLog
   }
 }
 
+TEST_F(FakeWebView2Test, ControllerCallsLogTheirArgumentsAndKeepTheirValues) {
+  build();
+  auto controller2 = controller_.as<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2);
+  ASSERT_TRUE(controller2);
+  const size_t before = mark();
+  controller_->put_ZoomFactor(1.25);
+  controller_->SetBoundsAndZoomFactor(RECT{-8, 10, 1920, 1230}, 0.1);
+  controller_->put_ParentWindow(window_);
+  controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{0, 255, 128, 1});
+  controller_->put_IsVisible(FALSE);
+  controller_->NotifyParentWindowPositionChanged();
+  RECT bounds{};
+  double zoom = 0;
+  BOOL visible = TRUE;
+  controller_->get_Bounds(&bounds);
+  controller_->get_ZoomFactor(&zoom);
+  controller_->get_IsVisible(&visible);
+  EXPECT_EQ(lines_since(before), (Lines{
+      R"({"call":"ICoreWebView2Controller.put_ZoomFactor","args":[1.25]})",
+      R"({"call":"ICoreWebView2Controller.SetBoundsAndZoomFactor","args":[[-8,10,1920,1230],0.1]})",
+      R"({"call":"ICoreWebView2Controller.put_ParentWindow","args":[)" + window_number() + "]}",
+      R"({"call":"ICoreWebView2Controller.put_DefaultBackgroundColor","args":[[0,255,128,1]]})",
+      R"({"call":"ICoreWebView2Controller.put_IsVisible","args":[false]})",
+      R"({"call":"ICoreWebView2Controller.NotifyParentWindowPositionChanged","args":[]})",
+      R"({"call":"ICoreWebView2Controller.get_Bounds","args":[]})",
+      R"({"call":"ICoreWebView2Controller.get_ZoomFactor","args":[]})",
+      R"({"call":"ICoreWebView2Controller.get_IsVisible","args":[]})",
+  }));
+  EXPECT_EQ(bounds.right, 1920);
+  EXPECT_EQ(bounds.bottom, 1230);
+  EXPECT_EQ(zoom, 0.1);
+  EXPECT_FALSE(visible);
+}
+
 TEST_F(FakeWebView2Test, ObjectsAnswerTheirInterfacesAndLogWhatTheyLack) {
   build();
   auto newest = web_view_.as<ICoreWebView2_27>(IID_ICoreWebView2_27);

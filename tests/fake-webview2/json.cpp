@@ -1,6 +1,8 @@
 #include "json.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace fake_webview2 {
 
@@ -54,8 +56,13 @@ std::string json_bool(BOOL value) { return value ? "true" : "false"; }
 std::string json_number(long long value) { return std::to_string(value); }
 
 std::string json_number(double value) {
+  if (!std::isfinite(value)) return json_null;  // JSON has no NaN or infinity
+  // The shortest text that reads back as the same number: 1.25, not 1.2500000000000000.
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
   return text;
 }
 
