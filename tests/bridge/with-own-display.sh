@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command against an Xvfb server of its own, so that the keys it presses and the windows it
-# brings to the front meet no other test. ZELK_SCREEN sets its screen (640x480x24 unless set).
-# Fails when Xvfb cannot start.
+# brings to the front meet no other test. Fails when Xvfb cannot start.
 set -euo pipefail
 command -v Xvfb >/dev/null || { echo "with-own-display: Xvfb is not installed" >&2; exit 1; }
 
 number_file=$(mktemp)
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${ZELK_SCREEN:-640x480x24}" 3>"$number_file" 2>/dev/null &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$number_file" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$number_file"' EXIT
 

@@ -14,13 +14,11 @@
 #include "app/bridge/key_watcher.h"
 #include "platform/keyboard.h"
 #include "tests/support/key_probe_checks.h"
-#include "tests/wine/fake_game_process.h"
 
 namespace zelk {
 namespace {
 
 using testing::eventually;
-using testing::FakeGame;
 using testing::reads_down;
 
 using namespace std::chrono_literals;
@@ -33,12 +31,76 @@ std::wstring helper_path() {
   return folder + L"zelk_fake_game.exe";
 }
 
+// The fake game process, driven one command at a time over its standard input and output.
+class FakeGame {
+ public:
+  explicit FakeGame(const std::wstring& class_name) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&child_in, &to_child_, &inherit, 0) || !CreatePipe(&from_child_, &child_out, &inherit, 0)) return;
+    SetHandleInformation(to_child_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(from_child_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_in;
+    startup.hStdOutput = child_out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring command = L"\"" + helper_path() + L"\" " + class_name;
+    started_ =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_) != 0;
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+    if (started_) first_answer_ = read_line();
+  }
+  ~FakeGame() {
+    if (started_) {
+      command("quit");
+      WaitForSingleObject(process_.hProcess, 5000);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+    if (to_child_ != nullptr) CloseHandle(to_child_);
+    if (from_child_ != nullptr) CloseHandle(from_child_);
+  }
+
+  bool started() const { return started_; }
+  bool in_front() const { return first_answer_ == "ok"; }
+  // What the game said after it started: "ok" when its window came to the front.
+  const std::string& first_answer() const { return first_answer_; }
+
+  // Sends one command line; true when the game answered "ok".
+  bool command(const std::string& text) {
+    const std::string line = text + "\n";
+    DWORD written = 0;
+    if (!WriteFile(to_child_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) return false;
+    return text == "quit" || read_line() == "ok";
+  }
+
+ private:
+  std::string read_line() {
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(from_child_, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+    // The game's C runtime writes text mode: CR LF.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  HANDLE to_child_ = nullptr;
+  HANDLE from_child_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+  std::string first_answer_;
+};
+
 constexpr std::uint8_t key_k = 0x4B;
 constexpr std::uint8_t key_l = 0x4C;
 constexpr std::uint8_t key_control = 0x11;
 
 TEST(WindowsKeyProbe, SeesInjectedKeysAndTheGameWindow) {
-  FakeGame game(helper_path(), L"grcWindow");
+  FakeGame game(L"grcWindow");
   ASSERT_TRUE(game.started()) << "cannot start the fake game";
   ASSERT_TRUE(game.in_front()) << "the fake game did not come to the front: " << game.first_answer();
   const std::unique_ptr<platform::KeyProbe> probe = platform::open_key_probe();
@@ -53,7 +115,7 @@ TEST(WindowsKeyProbe, SeesInjectedKeysAndTheGameWindow) {
 
 // Bit 0: pressed and released between two queries.
 TEST(WindowsKeyProbe, ReportsATapBetweenTwoQueries) {
-  FakeGame game(helper_path(), L"grcWindow");
+  FakeGame game(L"grcWindow");
   ASSERT_TRUE(game.in_front());
   const std::unique_ptr<platform::KeyProbe> probe = platform::open_key_probe();
   probe->key_state(key_l);
@@ -66,7 +128,7 @@ TEST(WindowsKeyProbe, ReportsATapBetweenTwoQueries) {
 }
 
 TEST(WindowsKeyProbe, ClassNameIsCaseSensitive) {
-  FakeGame game(helper_path(), L"GRCWINDOW");
+  FakeGame game(L"GRCWINDOW");
   ASSERT_TRUE(game.in_front());
   const std::unique_ptr<platform::KeyProbe> probe = platform::open_key_probe();
   EXPECT_EQ(probe->foreground_class_name(), "GRCWINDOW");
@@ -94,7 +156,7 @@ TEST(WindowsKeyProbe, WatcherReportsKeysWithTheGameFlag) {
   };
   watcher.step(watched, false);
   {
-    FakeGame game(helper_path(), L"grcWindow");
+    FakeGame game(L"grcWindow");
     ASSERT_TRUE(game.in_front());
     ASSERT_TRUE(game.command("down 17"));
     EXPECT_TRUE(posts({AppEvent::Key{key_control, 1, 1}}));
@@ -104,7 +166,7 @@ TEST(WindowsKeyProbe, WatcherReportsKeysWithTheGameFlag) {
     EXPECT_TRUE(posts({AppEvent::Key{key_k, 1, 1}, AppEvent::Key{key_k, 0, 1}}));
   }
   {
-    FakeGame other(helper_path(), L"Notepad");
+    FakeGame other(L"Notepad");
     ASSERT_TRUE(other.in_front());
     ASSERT_TRUE(other.command("down 75"));
     EXPECT_TRUE(posts({AppEvent::Key{key_k, 1, 0}}));
