@@ -31,6 +31,13 @@ def navigation_outcome(uri, cancel=False):
     return {"event": "NavigationStarting", "uri": uri, "cancel": cancel}
 
 
+def start_page(s, *arguments):
+    """Starts the app and waits until its first navigation has passed the filter: the build is over."""
+    app = start_and_wait_for_page(s, *arguments)
+    wait_until(lambda: navigation_outcome(HOME_URL) in s.calls(), 20, "the first navigation was not filtered")
+    return app
+
+
 def play_until(s, event, outcome, timeout=10):
     """Plays `event` and returns what the double logged from then up to and including `outcome`."""
     mark = len(s.calls())
@@ -106,7 +113,7 @@ def the_web_view_is_built_in_its_order(s):
 
 
 def the_controller_follows_the_window_but_not_a_minimised_one(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     s.probe("--until", "restored")
     mark = len(s.calls())
     resized = s.probe("--size", "900", "700", "--until", "restored")
@@ -130,7 +137,7 @@ def the_controller_follows_the_window_but_not_a_minimised_one(s):
 # --- the handlers ------------------------------------------------------------------------------
 
 def the_filter_keeps_the_page_on_the_service(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     cases = [  # target, cancelled, handed to the browser
         (HOME_URL + "room/7", False, False),
         ("https://www.zelkvoice.app/help", False, False),
@@ -156,7 +163,7 @@ def the_filter_keeps_the_page_on_the_service(s):
 
 
 def new_windows_are_refused_and_go_to_the_browser(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     for uri in (FOREIGN, HOME_URL + "help"):
         before = len(s.explorer_calls())
         outcome = {"event": "NewWindowRequested", "uri": uri, "handled": True, "new_window": False}
@@ -168,7 +175,7 @@ def new_windows_are_refused_and_go_to_the_browser(s):
 
 
 def only_the_service_gets_the_microphone_without_a_prompt(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     service = HOME_URL + "room/7"
     cases = [("microphone", service, "allow"), ("microphone", FOREIGN, "default"),
              ("microphone", "http://zelkvoice.app/", "default"), ("camera", service, "default"),
@@ -185,7 +192,7 @@ def only_the_service_gets_the_microphone_without_a_prompt(s):
 
 
 def messages_are_texts_with_their_sender(s):
-    app = start_and_wait_for_page(s)
+    app = start_page(s)
     text_calls = [call("ICoreWebView2WebMessageReceivedEventArgs.get_Source"),
                   call("ICoreWebView2WebMessageReceivedEventArgs.TryGetWebMessageAsString"),
                   call("ICoreWebView2WebMessageReceivedEventArgs.get_WebMessageAsJson"), MESSAGE_DONE]
@@ -245,7 +252,7 @@ def press(s, game, key, down_script, up_script=None):
 
 
 def watched_keys_call_the_key_hook_with_the_game_flag(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     page_command(s, "b 75,76")
     game = FakeGame(s, "grcWindow")
     press(s, game, 75, "window.zelkKey&&window.zelkKey(75,1,1)", "window.zelkKey&&window.zelkKey(75,0,1)")
@@ -264,7 +271,7 @@ def watched_keys_call_the_key_hook_with_the_game_flag(s):
 
 
 def typing_calls_the_typing_hook_while_switched_on(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     typing = "window.zelkType&&window.zelkType()"
     game = FakeGame(s, "grcWindow")
     mark = len(s.calls())
@@ -284,7 +291,7 @@ def typing_calls_the_typing_hook_while_switched_on(s):
 # --- the app's life ----------------------------------------------------------------------------
 
 def quit_ends_the_app_at_once_without_a_farewell(s):
-    app = start_and_wait_for_page(s)
+    app = start_page(s)
     s.play({"event": "WebMessageReceived", "source": HOME_URL, "text": "quit"})
     check(wait_exit(app, 10) == 0, "quit did not end the app with exit code 0")
     farewells = [entry for entry in s.calls() if "zelkBye" in str(entry)]
@@ -307,7 +314,7 @@ def running_app_arguments(s):
 
 
 def restart_starts_a_new_instance_with_restart(s):
-    app = start_and_wait_for_page(s)
+    app = start_page(s)
     mark = len(s.calls())
     s.play({"event": "WebMessageReceived", "source": HOME_URL, "text": "restart"})
     check(wait_exit(app, 10) == 0, "restart did not end the app with exit code 0")
@@ -321,7 +328,7 @@ def restart_starts_a_new_instance_with_restart(s):
 
 
 def a_second_start_hands_over_its_pairing_link(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     handoffs = []
     for token in ("Tok-1.a@b", "second", "third", "fourth", "fifth"):
         target = HOME_URL + "#" + token
@@ -348,7 +355,7 @@ def a_second_start_hands_over_its_pairing_link(s):
 
 
 def an_unreachable_service_gets_the_offline_page_and_tries_again(s):
-    start_and_wait_for_page(s)
+    start_page(s)
     show_local = "ICoreWebView2.NavigateToString"
     failed = {"event": "NavigationCompleted", "success": False, "status": 12}  # CANNOT_CONNECT
     tries = []
