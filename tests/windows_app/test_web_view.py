@@ -370,17 +370,26 @@ def an_unreachable_service_gets_the_offline_page_and_tries_again(s):
     print(f"offline page to the next try: {tries[0]:.1f} s, then {tries[1]:.1f} s")
     check(1.5 < tries[0] < 4 and 3.5 < tries[1] < 7, f"tries after {tries} s, not after about 2 and 4 s")
 
-    # Not the network's fault, or a load the filter refused: no offline page.
-    for what, lead_in, status in [("a certificate error", None, 5),
-                                  ("a refused navigation", {"event": "NavigationStarting", "uri": FOREIGN}, 12)]:
-        if lead_in:
-            play_until(s, lead_in, navigation_outcome(FOREIGN, True))
+    def shows_offline_page(status):
         mark = len(s.calls())
         play_until(s, {"event": "NavigationCompleted", "success": False, "status": status},
                    {"event": "NavigationCompleted", "done": True})
-        time.sleep(0.3)
-        shown = [entry for entry in s.calls()[mark:] if entry.get("call") == show_local]
-        check(not shown, f"{what} showed the offline page")
+        time.sleep(0.2)
+        return any(entry.get("call") == show_local for entry in s.calls()[mark:])
+
+    # Not the network's fault: the engine's own error page stays.
+    others = {"UNKNOWN": 0, "CERTIFICATE_IS_INVALID": 5, "ERROR_HTTP_INVALID_SERVER_RESPONSE": 8,
+              "OPERATION_CANCELED": 14, "UNEXPECTED_ERROR": 16}
+    for name, status in others.items():
+        check(not shows_offline_page(status), f"{name} showed the offline page")
+    network = {"SERVER_UNREACHABLE": 6, "TIMEOUT": 7, "CONNECTION_ABORTED": 9, "CONNECTION_RESET": 10,
+               "DISCONNECTED": 11, "CANNOT_CONNECT": 12, "HOST_NAME_NOT_RESOLVED": 13}
+    for name, status in network.items():
+        check(shows_offline_page(status), f"{name} did not show the offline page")
+
+    # A navigation the filter refused did not replace the page: its failure is not the page's.
+    play_until(s, {"event": "NavigationStarting", "uri": FOREIGN}, navigation_outcome(FOREIGN, True))
+    check(not shows_offline_page(12), "a refused navigation showed the offline page")
 
 
 if __name__ == "__main__":
