@@ -1,6 +1,5 @@
 """ZelkVoice.exe's main window under Wine, with the test-double WebView2 runtime beside it."""
 import subprocess
-import threading
 import time
 
 import wine_app
@@ -97,28 +96,18 @@ def on_a_small_screen_the_window_fits_the_work_area(s):
 def closing_says_goodbye_hides_and_ends_400_ms_later(s):
     app = start_and_wait_for_page(s)
     s.probe("--until", "restored")
-    # The farewell hook is evaluated the moment the close request arrives: its line in the log
-    # starts the clock, watched closely from a thread while the probe asks the window to close.
-    said_goodbye = []
-
-    def watch():
-        while not said_goodbye and app.poll() is None:
-            if any(call.get("call") == "ICoreWebView2.ExecuteScript" and call["args"] == [CLOSE_HOOK]
-                   for call in s.calls()):
-                said_goodbye.append(time.monotonic())
-            time.sleep(0.005)
-
-    watcher = threading.Thread(target=watch)
-    watcher.start()
     closed = s.probe("--close", "--until", "hidden")
+    hidden_seen = time.monotonic()
     check(closed["met"], f"the window was not hidden after the close request: {closed}")
+    calls = [call for call in s.calls() if call.get("call") == "ICoreWebView2.ExecuteScript"]
+    check(calls and calls[-1]["args"][0] == CLOSE_HOOK, f"the farewell hook was not evaluated: {calls}")
     check(wait_exit(app, 15) == 0, "the program did not end with exit code 0")
-    ended = time.monotonic()
-    watcher.join()
-    check(said_goodbye, "the farewell hook was never evaluated")
-    after = ended - said_goodbye[0]
-    print(f"ended {after * 1000:.0f} ms after the farewell hook")
-    check(0.35 <= after <= 3, f"the program ended {after:.2f} s after the farewell hook, not about 0.4 s")
+    after = time.monotonic() - hidden_seen
+    # Hiding comes first, then the 400 ms delay. (Under Wine without a window manager the hide
+    # itself waits 2 s for a window manager that never answers, so the clock starts once the probe
+    # has seen the window hidden: a little after the real moment, hence the lower bound's slack.)
+    print(f"ended {after * 1000:.0f} ms after the window was seen hidden")
+    check(0.25 <= after <= 2, f"the program ended {after:.2f} s after the window was hidden, not about 0.4 s")
 
 
 def a_second_start_with_a_pairing_link_restores_the_window(s):
