@@ -5,20 +5,20 @@
 //
 // Waits (at most MS milliseconds, 10000 by default) for a top-level window titled TEXT ("ZelkVoice"
 // by default) that is not a dialog box, then, with --until, for CONDITION: "visible", "hidden",
-// "minimised", "restored" (visible and not minimised), "foreground" or "gone". --close posts WM_CLOSE, as the title bar's close button does; --size
-// gives the outer window that size, as a user's drag does; --show minimises it, or restores it and
-// brings it to the front. Prints one JSON line:
+// "minimised", "restored" (visible and not minimised), "foreground" or "gone". --close posts
+// WM_CLOSE, as the title bar's close button does; --size gives the outer window that size, as a
+// user's drag does; --show minimises it, or restores it and brings it to the front. Prints one
+// JSON line:
 //
 //   {"found":true,"visible":true,"minimised":false,"foreground":true,"client":[1280,820],
 //    "window":[l,t,r,b],"minimum":[w,h],"work_area":[l,t,r,b],"dpi":96,"children":[[l,t,r,b]],
 //    "child_handles":[N]}
 //
 // "minimum" is the smallest outer size the window answers to WM_GETMINMAXINFO (a user's drag
-// stops there); "children" are
-// the client rectangles of its child windows in its client coordinates, "child_handles" their
-// handles as numbers. Exit code 0 when the
-// window was found (and the condition met); 1 with {"found":false} or the state seen last; 2 for
-// a wrong command line.
+// stops there); "children" are the client rectangles of its child windows in its client
+// coordinates, "child_handles" their handles as numbers. Exit code 0 when the window was found
+// (and the condition met); 1 with {"found":false} or the state seen last; 2 for a wrong command
+// line.
 #include <windows.h>
 
 #include <cwchar>
@@ -216,7 +216,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (options->close) PostMessageW(window, WM_CLOSE, 0, 0);
   if (options->size) {
-    SetWindowPos(window, nullptr, 0, 0, options->size->cx, options->size->cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, 0, 0, options->size->cx, options->size->cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (options->show == L"minimise") ShowWindow(window, SW_MINIMIZE);
   if (options->show == L"restore") {
