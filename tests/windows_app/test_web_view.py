@@ -364,7 +364,8 @@ def an_unreachable_service_gets_the_offline_page_and_tries_again(s):
         play_until(s, failed, {"event": "NavigationCompleted", "done": True})
         check([entry for entry in s.calls()[mark:] if entry.get("call") == show_local], "no offline page")
         began = time.monotonic()
-        wait_until(lambda: call("ICoreWebView2.Navigate", HOME_URL) in s.calls()[mark:], 20, "the page was not tried again")
+        wait_until(lambda: call("ICoreWebView2.Navigate", HOME_URL) in s.calls()[mark:], 20,
+                   "the page was not tried again")
         tries.append(time.monotonic() - began)
         wait_until(lambda: navigation_outcome(HOME_URL) in s.calls()[mark:], 10, "the try was not filtered")
     print(f"offline page to the next try: {tries[0]:.1f} s, then {tries[1]:.1f} s")
