@@ -20,6 +20,16 @@ def demo_pids():
     return sorted(int(pid) for pid in found.split())
 
 
+# The demo page's background (#141b23): the page is on screen.
+DEMO_BACKGROUND = bytes((0x14, 0x1B, 0x23))
+
+
+def shows_demo_page(s, window):
+    pixels = subprocess.run(["import", "-display", s.display, "-window", str(window), "-depth", "8", "rgb:-"],
+                            capture_output=True).stdout
+    return pixels[:3] == DEMO_BACKGROUND
+
+
 def press(s, window, *keys):
     s.x("xdotool", "windowfocus", "--sync", str(window))
     time.sleep(0.3)
@@ -34,6 +44,7 @@ def demo_keeps_to_its_profile_and_serves_a_restarted_instance(s):
     window = s.main_window(timeout=600)  # the first run builds the program
     harness.wait_until(lambda: os.path.exists(os.path.join(PROFILE, "data", "Zelk", "startmenu")), 10,
                        "the first-run marker is not in the demo profile")
+    harness.wait_until(lambda: shows_demo_page(s, window), 20, "the demo page is not shown")
     first = demo_pids()
     check(len(first) == 1, f"instances: {first}")
 
@@ -45,7 +56,7 @@ def demo_keeps_to_its_profile_and_serves_a_restarted_instance(s):
     press(s, window, "Tab", "Return")
     harness.wait_until(lambda: demo_pids() and demo_pids() != first, 10, "no restarted instance")
     window = s.main_window(timeout=10)
-    time.sleep(1)
+    harness.wait_until(lambda: shows_demo_page(s, window), 20, "the restarted instance shows no demo page")
     check(script.poll() is None, "the script ended with the instance it started")
     check(harness.port_open(8765), "the demo server is gone under the restarted instance")
 
