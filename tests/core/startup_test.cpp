@@ -83,8 +83,8 @@ struct Fixture : ::testing::Test {
       log.push_back(minimised ? "main window minimised" : "main window");
       return true;
     };
-    steps.check_data_folder = [this](const std::filesystem::path& folder) {
-      log.push_back("check " + folder.string());
+    steps.check_data_folder = [this](const platform::Path& folder) {
+      log.push_back("check " + platform::path_to_utf8(folder));
       return folder_check;
     };
     steps.build_web_view = [this](platform::WebViewBuilder b) -> platform::WebView* {
@@ -113,12 +113,11 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_EQ(start({"zelkvoice", "zelkvoice://pair/AbC-1.x@y/more", "--tray"}), 0);
-  EXPECT_THAT(
-      log,
-      ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice", "first run /data/Zelk /opt/zelk/zelkvoice",
-                  "event loop", "remove old /opt/zelk/zelkvoice", "updater /opt/zelk/zelkvoice", "bridge server",
-                  "key watcher", "check /data/Zelk/webview", "main window minimised",
-                  "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
+  EXPECT_THAT(log,
+              ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
+                          "first run /data/Zelk /opt/zelk/zelkvoice", "event loop", "remove old /opt/zelk/zelkvoice",
+                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check /data/Zelk/webview",
+                          "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->data_folder, platform::Path("/data/Zelk/webview"));
   EXPECT_EQ(platform::chromium_switches(builder->engine),
