@@ -33,6 +33,9 @@ PageCommandActions recording_actions(std::vector<std::string>& log) {
   return actions;
 }
 
+// The data folder's "webview" folder as the app joins it: "\" on Windows.
+const std::string web_view_folder = platform::path_to_utf8(platform::Path("/data/Zelk") / "webview");
+
 struct Fixture : ::testing::Test {
   std::vector<std::string> log;
   PageCommandActions actions = recording_actions(log);
@@ -116,7 +119,7 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_THAT(log,
               ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
                           "first run /data/Zelk /opt/zelk/zelkvoice", "event loop", "remove old /opt/zelk/zelkvoice",
-                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check /data/Zelk/webview",
+                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check " + web_view_folder,
                           "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->data_folder, platform::Path("/data/Zelk/webview"));
@@ -176,7 +179,7 @@ TEST_F(Fixture, MissingEngineShowsThisSystemsMessage) {
         "open external https://go.microsoft.com/fwlink/p/?LinkId=2124703"}},
       {"WebKitGTK",
        missing_webkitgtk_notice(),
-       {"key watcher", "check /data/Zelk/webview", "main window", "web view https://zelkvoice.app/",
+       {"key watcher", "check " + web_view_folder, "main window", "web view https://zelkvoice.app/",
         "warning ZelkVoice: ZelkVoice kann die Web-Engine nicht starten. Bitte WebKitGTK installieren bzw. das "
         "System aktualisieren."}},
   };
@@ -269,9 +272,10 @@ TEST_F(Fixture, UnusableDataFolderSaysSoAndOpensNothing) {
     folder_check = check;
     EXPECT_EQ(start({"zelkvoice"}), 0);
     EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
-                ElementsAre("key watcher", "check /data/Zelk/webview",
+                ElementsAre("key watcher", "check " + web_view_folder,
                             "warning ZelkVoice: ZelkVoice kann seinen Datenordner nicht anlegen oder nicht "
-                            "beschreiben: /data/Zelk/webview. Bitte die Schreibrechte prüfen."));
+                            "beschreiben: " +
+                                web_view_folder + ". Bitte die Schreibrechte prüfen."));
   }
 }
 
