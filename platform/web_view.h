@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/address_scope.h"
 #include "platform/engine_options.h"
 #include "platform/window_shell.h"
 
@@ -34,6 +35,17 @@ struct WebViewBuilder {
   std::function<void(const std::string& url)> on_new_window;
   // True grants the request at once; false leaves it to the engine's default handling.
   std::function<bool(PermissionKind kind, const std::string& page_url)> on_permission;
+
+  // What on_navigation allows, as data: engines that load a top-level document in another
+  // process check it there before the first request leaves, and ask on_navigation about the rest.
+  AddressScope top_level_scope;
+  // A server asks for a login; `server_url` is its origin followed by "/". True shows the engine's
+  // login dialog, false refuses the request without one. A proxy's request is left to the engine.
+  std::function<bool(const std::string& server_url)> on_authenticate;
+  // Nothing is ever downloaded: every download is cancelled before it writes anything. Called for
+  // one that the top-level document asked for, with that document's address; downloads of frames
+  // and those the engine cannot trace to the top-level document are dropped without a call.
+  std::function<void(const std::string& url, const std::string& document_url)> on_download;
 };
 
 // Fire and forget: results and errors are dropped. UI thread only.
