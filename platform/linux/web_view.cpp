@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/linux/same_document.h"
+#include "platform/linux/web_extension/messages.h"
 #include "platform/linux/web_extension_host.h"
 #include "platform/linux/web_view_downloads.h"
 #include "platform/linux/web_view_login.h"
@@ -191,6 +192,7 @@ struct WebKitViewState {
 
   // Only the top-level document's loads fail here. True: no error page, the page stays.
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    if (g_strcmp0(uri, refused_request_address) == 0) return TRUE;  // stopped unsent; the filter has it
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
       return TRUE;  // refused by the filter (or stopped): already dealt with

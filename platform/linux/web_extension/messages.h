@@ -10,4 +10,8 @@ inline constexpr char top_level_scope_format[] = "(asas)";
 // first request left; the navigation filter decides what becomes of it.
 inline constexpr char refused_navigation_message[] = "zelk-refused-navigation";
 
+// Where the extension sends a refused top-level request instead: the load fails there at once, and
+// the UI process knows the failure as its own.
+inline constexpr char refused_request_address[] = "zelk-refused:";
+
 }  // namespace zelk::platform

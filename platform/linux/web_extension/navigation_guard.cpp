@@ -4,8 +4,14 @@
 // after the request has reached the server. Here, in the web process, each request is seen
 // before it is sent and the page's address tells the top-level document's requests apart: one
 // that leaves the app's scope is stopped unsent, and the UI process's navigation filter is told.
-// Frames and sub-resources load as before.
+// Frames and sub-resources load as before. After a refusal the page keeps the refused address
+// until the next top-level load, so a later request for exactly that address is refused too.
 #include <webkit2/webkit-web-extension.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/address_scope.h"
 #include "platform/linux/web_extension/messages.h"
@@ -42,7 +48,10 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(zelk::platform::refused_navigation_message, g_variant_new_string(url)), nullptr,
       nullptr, nullptr);
-  return TRUE;  // the load ends as cancelled; nothing was sent
+  // Sent on to an address no engine loads, the load fails before anything leaves and the page
+  // stays as it was. (A request cancelled here instead would make the engine show a blank page.)
+  webkit_uri_request_set_uri(request, zelk::platform::refused_request_address);
+  return FALSE;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
