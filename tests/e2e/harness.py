@@ -52,6 +52,14 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """The test cannot run here (no X server, no network namespace of its own)."""
+
+
+# ctest counts a test that ends with this code as skipped (SKIP_RETURN_CODE).
+SKIP_EXIT_CODE = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -102,6 +110,8 @@ class Session:
             "TMPDIR": self.root,
         }
         self.server = None
+        # Called on close, after the processes have ended: helpers a test started in this process.
+        self.cleanups = []
 
     # --- the machine -------------------------------------------------------------------------
     def _start_x_server(self):
@@ -201,6 +211,8 @@ class Session:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        for cleanup in reversed(self.cleanups):
+            cleanup()
         if keep:
             print(f"kept for a look: {self.root}")
         else:
@@ -250,16 +262,25 @@ def run(tests, make_session=Session):
     parser.add_argument("--keep", action="store_true", help="keep the session folders")
     parser.add_argument("only", nargs="*")
     args = parser.parse_args()
-    failed = 0
+    if shutil.which("Xvfb") is None:
+        print("skip: Xvfb is not installed, so there is no X server to run the program on", flush=True)
+        sys.exit(SKIP_EXIT_CODE)
+    failed = ran = skipped = 0
     for test in tests:
         if args.only and test.__name__ not in args.only:
             continue
+        ran += 1
         session = make_session(test.__name__, args.build)
         started = time.monotonic()
         ok = False
         try:
             test(session)
             ok = True
+        except Skip as reason:
+            skipped += 1
+            print(f"skip {test.__name__}: {reason}", flush=True)
+            session.close(keep=args.keep)
+            continue
         except Exception:
             traceback.print_exc()
         print(f"{'ok  ' if ok else 'FAIL'} {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
@@ -269,4 +290,6 @@ def run(tests, make_session=Session):
             if os.path.exists(log):
                 print("app stderr:\n" + open(log, errors="replace").read()[-3000:])
         session.close(keep=args.keep or not ok)
-    sys.exit(1 if failed else 0)
+    if failed:
+        sys.exit(1)
+    sys.exit(SKIP_EXIT_CODE if ran and skipped == ran else 0)
