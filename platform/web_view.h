@@ -53,9 +53,10 @@ struct WebViewBuilder {
   // A server asks for a login; `server_url` is its origin followed by "/". True shows the engine's
   // login dialog, false refuses the request without one. A proxy's request is left to the engine.
   std::function<bool(const std::string& server_url)> on_authenticate;
-  // Nothing is ever downloaded: every download is cancelled before it writes anything. Called for
-  // one that the top-level document asked for, with that document's address; downloads of frames
-  // and those the engine cannot trace to the top-level document are dropped without a call.
+  // Nothing is ever downloaded: every download is cancelled before it writes anything. Called with
+  // the address of the document that asked for it where the engine names one: the top-level
+  // document for an attachment it navigated to; for a link's download attribute, the document the
+  // request names as its referrer (a frame's, too). Attachments in frames are dropped without a call.
   std::function<void(const std::string& url, const std::string& document_url)> on_download;
 };
 

@@ -29,8 +29,8 @@ NavigationDecision filter_navigation(std::string_view url, const OpenExternal& o
 // dialog over the app; every other request is refused without one.
 bool should_offer_login(std::string_view server_url, const ServiceOrigin& origin = built_in_service_origin());
 
-// The app never downloads by itself. A download that the top-level service document asked for
-// goes to the user's browser; one from any other document is dropped.
+// The app never downloads by itself. A download that a service document asked for goes to the
+// user's browser; one from any other document is dropped.
 void handle_download(std::string_view url, std::string_view document_url, const OpenExternal& open_external,
                      const ServiceOrigin& origin = built_in_service_origin());
 

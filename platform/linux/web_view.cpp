@@ -305,7 +305,7 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
     g_object_unref(context);
     return nullptr;
   }
-  cancel_every_download(context);
+  cancel_every_download(context, &impl->builder.on_download);
   const std::string language = locale_language();
   if (!language.empty()) {
     const gchar* languages[] = {language.c_str(), nullptr};

@@ -18,9 +18,19 @@ gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
   return TRUE;  // no destination is set, so none is made
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+const char* header(WebKitURIRequest* request, const char* name) {
+  SoupMessageHeaders* headers = request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr;
+  return headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
   webkit_download_cancel(download);
+  const auto* handler = static_cast<const DownloadHandler*>(data);
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const gchar* url = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* referer = header(request, "Referer");
+  if (*handler && url != nullptr && referer != nullptr) (*handler)(url, referer);
 }
 
 }  // namespace
@@ -42,8 +52,9 @@ bool refuse_attachment(WebKitResponsePolicyDecision* decision,
   return true;
 }
 
-void cancel_every_download(WebKitWebContext* context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+void cancel_every_download(WebKitWebContext* context, const DownloadHandler* handler) {
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started),
+                   const_cast<void*>(static_cast<const void*>(handler)));
 }
 
 }  // namespace zelk::platform

@@ -17,8 +17,13 @@ bool is_attachment(WebKitURIResponse* response);
 bool refuse_attachment(WebKitResponsePolicyDecision* decision,
                        const std::function<void(const std::string& url)>& top_level_attachment);
 
+using DownloadHandler = std::function<void(const std::string& url, const std::string& document_url)>;
+
 // Every download of `context` is cancelled as it starts, and its destination refused should it
-// ask for one, so nothing is ever written.
-void cancel_every_download(WebKitWebContext* context);
+// ask for one, so nothing is ever written. A link's download attribute starts one without a
+// response decision and without naming its frame: the request's Referer is the only word on the
+// document that asked, and when there is one it goes to `handler` with the address (the app
+// decides whose documents count). `handler` must live as long as the context.
+void cancel_every_download(WebKitWebContext* context, const DownloadHandler* handler);
 
 }  // namespace zelk::platform

@@ -67,10 +67,13 @@ def attachments_are_never_downloaded(s):
           <iframe src="{FOREIGN}/thesis.odt"></iframe>
           <iframe src="{FOREIGN}/frame.html"></iframe>
           <a id="export" href="/export.odt">export</a>
+          <a id="named" href="/named-export.odt" download>export by the download attribute</a>
           <script>
             setTimeout(function () {{ document.getElementById('export').click(); }}, 1500);
-            setTimeout(function () {{ report('still at ' + location.href); }}, 3000);
+            setTimeout(function () {{ document.getElementById('named').click(); }}, 2000);
+            setTimeout(function () {{ report('still at ' + location.href); }}, 3500);
           </script>""")),
+        "/named-export.odt": Answer(b"the service's other file", content_type="application/octet-stream"),
         "/export.odt": Answer(b"the service's file", headers={"Content-Disposition": "ATTACHMENT ; filename=export.odt"},
                               content_type="application/vnd.oasis.opendocument.text"),
     }
@@ -80,8 +83,10 @@ def attachments_are_never_downloaded(s):
         harness.wait_until(lambda: {"/thesis.odt", "/frame.html"} <= set(foreign.paths()), 15,
                            f"the frames never loaded: {foreign.paths()!r}")
         check(s.wait_report("still at") == f"still at {harness.HOME_URL}", s.report_lines())
-        # The service's own attachment goes to the browser, which downloads it as the user likes.
-        check(s.xdg_open_calls() == [f"{harness.ORIGIN}/export.odt"], s.xdg_open_calls())
+        # The service's own downloads go to the browser, which saves them as the user likes; the
+        # foreign frame's go nowhere.
+        check(s.xdg_open_calls() == [f"{harness.ORIGIN}/export.odt", f"{harness.ORIGIN}/named-export.odt"],
+              s.xdg_open_calls())
         time.sleep(1)
     after = files_below(s.home)
     new = sorted(path for path in after if path not in before and not path.startswith(s.data_home + os.sep))
