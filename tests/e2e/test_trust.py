@@ -90,9 +90,9 @@ def attachments_are_never_downloaded(s):
         time.sleep(1)
     after = files_below(s.home)
     new = sorted(path for path in after if path not in before and not path.startswith(s.data_home + os.sep))
-    # The engine's own folders may grow; nothing named like a download may appear anywhere.
-    check(not [path for path in new if not path.startswith((config + os.sep, os.path.join(s.home, ".cache")))],
-          f"new files: {new!r}")
+    # The engine's own folders may grow; nothing else may appear, nothing named like a download anywhere.
+    elsewhere = [path for path in new if not path.startswith((config + os.sep, os.path.join(s.home, ".cache") + os.sep))]
+    check(not elsewhere, f"new files: {elsewhere!r}")
     check(not [path for path in new if "thesis" in path or "export" in path or path.endswith((".odt", "download"))],
           f"downloaded: {new!r}")
     for path, content in thesis.items():
