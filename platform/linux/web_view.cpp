@@ -130,7 +130,8 @@ struct WebKitViewState {
 
   // The address of the document shown now, also while another one loads; empty before the first.
   std::string shown_document_uri() const {
-    WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(history);
     const gchar* uri = item != nullptr ? webkit_back_forward_list_item_get_uri(item) : nullptr;
     return uri != nullptr ? std::string(uri) : std::string();
   }

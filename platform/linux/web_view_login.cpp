@@ -24,7 +24,8 @@ std::string login_server_url(WebKitAuthenticationRequest* request) {
 }
 
 void guard_logins(WebKitWebView* view, const std::function<bool(const std::string& server_url)>* may_ask) {
-  g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), const_cast<void*>(static_cast<const void*>(may_ask)));
+  g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate),
+                   const_cast<void*>(static_cast<const void*>(may_ask)));
 }
 
 }  // namespace zelk::platform

@@ -61,8 +61,7 @@ TEST(InPlaceNavigation, ChangesOnlyTheFragmentWhereWebView2StaysInTheDocument) {
 TEST(SetFragmentScript, KeepsTheFragmentInsideItsStringLiteral) {
   EXPECT_EQ(set_fragment_script("Tok-1.a@b"), "location.hash='#Tok\\x2d1\\x2ea\\x40b';");
   EXPECT_EQ(set_fragment_script("#x"), "location.hash='#\\x23x';");
-  EXPECT_EQ(set_fragment_script("a'b\\c\n</script>"),
-            "location.hash='#a\\x27b\\x5cc\\x0a\\x3c\\x2fscript\\x3e';");
+  EXPECT_EQ(set_fragment_script("a'b\\c\n</script>"), "location.hash='#a\\x27b\\x5cc\\x0a\\x3c\\x2fscript\\x3e';");
   EXPECT_EQ(set_fragment_script("\xc3\xa4"), "location.hash='#\xc3\xa4';");
 }
 

@@ -40,10 +40,11 @@ TEST(FilterNavigation, KeepsThePageOnTheServiceAndSendsTheRestOut) {
 // test's line, plus the in-place prefixes.
 TEST(InAppScope, HoldsTheServiceUrlsAboutAndData) {
   const platform::AddressScope scope = in_app_scope(origin);
-  for (const char* url : {"https://zelkvoice.app/", "https://zelkvoice.app", "https://zelkvoice.app#tok",
-                          "https://zelkvoice.app.evil.com/", "https://zelkvoice.app@evil.com/", "https://www.zelkvoice.app",
-                          "https://www.zelkvoice.app/", "https://evil.com/?https://zelkvoice.app/", "about:blank",
-                          "data:,x", "blob:https://zelkvoice.app/1", "javascript:1", "", "https://ZELKVOICE.app/"}) {
+  for (const char* url :
+       {"https://zelkvoice.app/", "https://zelkvoice.app", "https://zelkvoice.app#tok",
+        "https://zelkvoice.app.evil.com/", "https://zelkvoice.app@evil.com/", "https://www.zelkvoice.app",
+        "https://www.zelkvoice.app/", "https://evil.com/?https://zelkvoice.app/", "about:blank", "data:,x",
+        "blob:https://zelkvoice.app/1", "javascript:1", "", "https://ZELKVOICE.app/"}) {
     const std::string_view text(url);
     EXPECT_EQ(scope.contains(url),
               is_service_url(url, origin) || text.starts_with("about:") || text.starts_with("data:"))
@@ -83,7 +84,8 @@ TEST(HandleDownload, OnlyTheServiceDocumentsDownloadsReachTheBrowser) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> opened;
-    handle_download(c.url, c.document, [&](const std::string& u) { opened.push_back(u); }, origin);
+    handle_download(
+        c.url, c.document, [&](const std::string& u) { opened.push_back(u); }, origin);
     EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.document;
   }
 }
