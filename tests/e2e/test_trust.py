@@ -3,6 +3,7 @@
 the service may ask for a login, and a top-level request to a foreign host never leaves the app."""
 import contextlib
 import os
+import shutil
 import time
 
 import harness
@@ -185,6 +186,29 @@ def foreign_top_level_requests_never_leave(s):
         check(len(loads) == 1, loads)
 
 
+def without_its_web_extension_no_page_is_loaded(s):
+    # Without the extension nothing could stop a foreign top-level request before it leaves: the
+    # program says its web engine cannot start and loads nothing.
+    shutil.rmtree(os.path.join(s.program_dir, "web-extension"))
+    with servers(s, {"/": Answer(page("<p>running</p>"))}, {}) as (service, _):
+        app = s.start_app()
+        dialogs = []
+
+        def find_dialog():
+            for window in s.visible_windows():
+                kind = s.x("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE").stdout
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                    dialogs.append(window)
+            return dialogs
+
+        harness.wait_until(find_dialog, 15, "no message box")
+        s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+        s.x("xdotool", "key", "Return")
+        check(harness.wait_exit(app, 10) == 0, "exit code")
+        check(service.requests == [], f"the page was asked for: {service.requests!r}")
+        check(s.xdg_open_calls() == [], s.xdg_open_calls())
+
+
 if __name__ == "__main__":
     harness.run([attachments_are_never_downloaded, only_the_service_may_ask_for_a_login,
-                 foreign_top_level_requests_never_leave])
+                 foreign_top_level_requests_never_leave, without_its_web_extension_no_page_is_loaded])
