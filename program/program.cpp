@@ -86,8 +86,9 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   steps.run_first_run_step = [](const std::filesystem::path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
-  steps.create_event_loop = [&shell, &loop] {
+  steps.create_event_loop = [&shell, &loop, &choices] {
     shell = platform::WindowShell::create();
+    if (!shell && choices.needs_x_display) fail_no_display(platform::environment_variable("DISPLAY"));
     if (!shell) fail_internal("cannot reach the display");
     loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
     return loop->proxy();

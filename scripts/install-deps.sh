@@ -2,12 +2,19 @@
 # Installs everything ZelkVoice needs to build and test, on Debian 12. Safe to re-run: each
 # step checks first and returns quickly when its piece is already there.
 #
-#   scripts/install-deps.sh [BUILD_DIR]
+#   scripts/install-deps.sh [--linux-only] [BUILD_DIR]
 #
 # BUILD_DIR (default: build) receives the restored WebView2 SDK. The mingw build of libsodium is
 # cached outside the clone, in ${ZELK_CACHE:-$HOME/.cache/zelkvoice}, so a fresh clone reuses it.
+# --linux-only installs what the Linux program and its tests need and leaves out the Windows tool
+# chain (mingw-w64, Wine, the cross-built libsodium, the WebView2 SDK).
 set -euo pipefail
 
+linux_only=false
+if [ "${1:-}" = "--linux-only" ]; then
+  linux_only=true
+  shift
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$here/build}
 cache_dir=${ZELK_CACHE:-$HOME/.cache/zelkvoice}
@@ -26,12 +33,17 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates curl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-  wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick
   libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev
   nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
-  dpkg-dev lintian libglib2.0-bin autoconf automake libtool
+  dpkg-dev lintian libglib2.0-bin
 )
+# The Windows programs: the cross tool chain, Wine to test them, and what cross-builds libsodium.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine wine64 autoconf automake libtool
+)
+$linux_only || packages+=("${windows_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -44,6 +56,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_if apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   log "Debian packages present"
+fi
+
+if $linux_only; then
+  log "done (Linux only)"
+  exit 0
 fi
 
 # The mingw compilers default to the win32 thread model; std::thread needs posix.

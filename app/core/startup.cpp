@@ -22,8 +22,8 @@ void start_worker(const char* name, Start&& start) {
 }
 
 platform::WebViewBuilder web_view_builder(const StartOptions& options, const std::filesystem::path& web_view_folder,
-                                          PageCommandContext& commands, OfflineRetry& retry,
-                                          const StartupSteps& steps, const ServiceOrigin& origin) {
+                                          PageCommandContext& commands, OfflineRetry& retry, const StartupSteps& steps,
+                                          const ServiceOrigin& origin) {
   platform::WebViewBuilder builder;
   builder.first_url = options.start_url;
   builder.data_folder = web_view_folder;

@@ -3,9 +3,11 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/process.h"
+#include "platform/window_fit.h"
 
 namespace zelk::platform {
 namespace {
@@ -91,6 +93,63 @@ class GtkMainWindow final : public MainWindow {
   bool focus_pending_ = false;
 };
 
+GdkMonitor* monitor_for(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr) return gdk_display_get_monitor_at_window(display, gdk_window);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
+}
+
+WindowSize work_area_of(GtkWindow* window) {
+  GdkMonitor* monitor = monitor_for(window);
+  if (monitor == nullptr) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.width, area.height};
+}
+
+// A screen too small for the initial client area gets a window that fits its work area. Before the
+// window is shown its frame is not known; once it is mapped the window manager's frame counts too.
+class WorkAreaFit {
+ public:
+  WorkAreaFit(GtkWindow* window, const MainWindowSettings& settings)
+      : window_(window),
+        initial_{settings.client_width, settings.client_height},
+        minimum_{settings.minimum_width, settings.minimum_height} {
+    const WindowSize work_area = work_area_of(window_);
+    const WindowSize client = work_area.width > 0 ? fit_client_area(initial_, minimum_, {}, work_area) : initial_;
+    gtk_window_set_default_size(window_, client.width, client.height);
+    g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  }
+
+ private:
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<WorkAreaFit*>(data);
+    g_signal_handlers_disconnect_by_func(self->window_, reinterpret_cast<gpointer>(on_map), self);
+    self->refit_with_frame();
+    return FALSE;
+  }
+
+  void refit_with_frame() {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    const WindowSize work_area = work_area_of(window_);
+    if (gdk_window == nullptr || work_area.width <= 0) return;
+    GdkRectangle outer{};
+    gdk_window_get_frame_extents(gdk_window, &outer);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    const WindowSize frame{std::max(0, outer.width - width), std::max(0, outer.height - height)};
+    const WindowSize client = fit_client_area(initial_, minimum_, frame, work_area);
+    if (client.width < width || client.height < height) gtk_window_resize(window_, client.width, client.height);
+  }
+
+  GtkWindow* window_;
+  WindowSize initial_;
+  WindowSize minimum_;
+};
+
 }  // namespace
 
 // Set by the waker on any thread, cleared on the UI thread just before the handler runs; shared so
@@ -109,6 +168,7 @@ struct WindowShell::Impl {
   std::shared_ptr<WakeFlag> wake = std::make_shared<WakeFlag>();
   GtkWindow* window = nullptr;
   std::unique_ptr<GtkMainWindow> window_ops;
+  std::unique_ptr<WorkAreaFit> fit;
   LoopHandler* handler = nullptr;
 
   static bool woken(GSource* source) {
@@ -156,7 +216,6 @@ bool WindowShell::build_main_window(const MainWindowSettings& settings) {
   if (widget == nullptr) return false;
   GtkWindow* window = GTK_WINDOW(widget);
   gtk_window_set_title(window, settings.title.c_str());
-  gtk_window_set_default_size(window, settings.client_width, settings.client_height);
   // GTK keeps the content at least this large and tells the window manager so.
   gtk_widget_set_size_request(widget, settings.minimum_width, settings.minimum_height);
   if (settings.icon_rgba != nullptr && settings.icon_size > 0) {
@@ -168,6 +227,7 @@ bool WindowShell::build_main_window(const MainWindowSettings& settings) {
   g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());
   impl_->window = window;
   impl_->window_ops = std::make_unique<GtkMainWindow>(window);
+  impl_->fit = std::make_unique<WorkAreaFit>(window, settings);
   gtk_widget_show(widget);
   return true;
 }

@@ -104,7 +104,8 @@ TEST(EventHandler, ANavigateWhileOfflineTriesAtOnce) {
     Harness h;
     h.retry.load_failed("https://zelkvoice.app/#old", platform::LoadFailure::network);
     ControlFlow flow;
-    EXPECT_EQ(h.handle(AppEvent::Navigate{url}, flow), (std::vector<std::string>{"show", "restore", "foreground", load}))
+    EXPECT_EQ(h.handle(AppEvent::Navigate{url}, flow),
+              (std::vector<std::string>{"show", "restore", "foreground", load}))
         << url;
     EXPECT_FALSE(h.retry.waiting()) << url;
   }

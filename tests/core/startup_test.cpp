@@ -113,12 +113,11 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_EQ(start({"zelkvoice", "zelkvoice://pair/AbC-1.x@y/more", "--tray"}), 0);
-  EXPECT_THAT(
-      log,
-      ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice", "first run /data/Zelk /opt/zelk/zelkvoice",
-                  "event loop", "remove old /opt/zelk/zelkvoice", "updater /opt/zelk/zelkvoice", "bridge server",
-                  "key watcher", "check /data/Zelk/webview", "main window minimised",
-                  "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
+  EXPECT_THAT(log,
+              ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
+                          "first run /data/Zelk /opt/zelk/zelkvoice", "event loop", "remove old /opt/zelk/zelkvoice",
+                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check /data/Zelk/webview",
+                          "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->data_folder, std::filesystem::path("/data/Zelk/webview"));
   EXPECT_EQ(platform::chromium_switches(builder->engine),

@@ -66,8 +66,9 @@ def check(condition, message):
 
 
 class Session:
-    def __init__(self, name, build_dir, program=None):
-        """Runs a copy of the program in `build_dir`, or `program` where it lies when one is given."""
+    def __init__(self, name, build_dir, program=None, screen="1600x1000x24"):
+        """Runs a copy of the program in `build_dir`, or `program` where it lies when one is given,
+        on an X server with one screen of the size `screen`."""
         self.build_dir = build_dir
         self.root = tempfile.mkdtemp(prefix=f"zelk-e2e-{name}-")
         self.home = os.path.join(self.root, "home")
@@ -94,7 +95,7 @@ class Session:
         os.chmod(stand_in, 0o755)
         open(self.reports, "w").close()
         self.processes = []
-        self.display = self._start_x_server()
+        self.display = self._start_x_server(screen)
         runtime = os.path.join(self.root, "run")
         os.makedirs(runtime, mode=0o700)
         self.env = {
@@ -114,10 +115,10 @@ class Session:
         self.cleanups = []
 
     # --- the machine -------------------------------------------------------------------------
-    def _start_x_server(self):
+    def _start_x_server(self, screen):
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.processes.append(server)
@@ -270,7 +271,9 @@ def run(tests, make_session=Session):
         if args.only and test.__name__ not in args.only:
             continue
         ran += 1
-        session = make_session(test.__name__, args.build)
+        # A test may ask for its own screen size with a `screen` attribute ("1280x800x24").
+        screen = getattr(test, "screen", None)
+        session = make_session(test.__name__, args.build, **({"screen": screen} if screen else {}))
         started = time.monotonic()
         ok = False
         try:

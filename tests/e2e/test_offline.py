@@ -87,7 +87,8 @@ def service_down_at_start_comes_back_and_the_page_loads_by_itself(s):
     s.wait_report("loaded ", timeout=20)
     print(f"figure: page loaded {time.monotonic() - back:.2f} s after the service came back "
           f"(tries {gaps(refuser.tries)} s apart)", flush=True)
-    check(not shows_offline_page(s, window), "the offline page is still shown")
+    # The page reports while it is parsed; it is on screen a moment later.
+    harness.wait_until(lambda: not shows_offline_page(s, window), 5, "the offline page is still shown")
     check(s.xdg_open_calls() == [], s.xdg_open_calls())
 
     # The hooks work as after any start: a later start's link reaches the page, close says bye.

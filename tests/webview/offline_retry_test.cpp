@@ -59,15 +59,15 @@ struct Retry : ::testing::Test {
 TEST_F(Retry, TriesAfter2_4_8_16ThenEvery30Seconds) {
   retry.load_failed(home, LoadFailure::network);
   fail_every_try_for(150s);
-  EXPECT_THAT(view.log, ElementsAre("0s offline 2s", "2s load " + home, "2s offline 4s", "6s load " + home,
-                                    "6s offline 8s", "14s load " + home, "14s offline 16s", "30s load " + home,
-                                    "30s offline 30s", "60s load " + home, "60s offline 30s", "90s load " + home,
-                                    "90s offline 30s", "120s load " + home, "120s offline 30s", "150s load " + home,
-                                    "150s offline 30s"));
+  EXPECT_THAT(view.log,
+              ElementsAre("0s offline 2s", "2s load " + home, "2s offline 4s", "6s load " + home, "6s offline 8s",
+                          "14s load " + home, "14s offline 16s", "30s load " + home, "30s offline 30s",
+                          "60s load " + home, "60s offline 30s", "90s load " + home, "90s offline 30s",
+                          "120s load " + home, "120s offline 30s", "150s load " + home, "150s offline 30s"));
 }
 
 TEST(RetryDelay, FollowsTheScheduleAndStaysAt30Seconds) {
-  const std::pair<unsigned, std::chrono::seconds> cases[] = {{0, 2s}, {1, 2s}, {2, 4s},   {3, 8s},
+  const std::pair<unsigned, std::chrono::seconds> cases[] = {{0, 2s},  {1, 2s},  {2, 4s},  {3, 8s},
                                                              {4, 16s}, {5, 30s}, {6, 30s}, {1000, 30s}};
   for (const auto& [failures, delay] : cases) EXPECT_EQ(retry_delay(failures), delay) << failures;
 }
