@@ -83,7 +83,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
                        choices.data_folder_rules);
   };
   steps.register_url_protocol = [](const std::string& program_path) { register_url_protocol(program_path); };
-  steps.run_first_run_step = [](const std::filesystem::path& folder, const std::string& program_path) {
+  steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
   steps.create_event_loop = [&shell, &loop, &choices] {

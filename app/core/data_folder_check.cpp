@@ -1,37 +1,23 @@
 #include "app/core/data_folder_check.h"
 
-#include <fstream>
-#include <system_error>
-
-#include "app/core/folders.h"
+#include "platform/files.h"
 
 namespace zelk {
-
-namespace fs = std::filesystem;
 
 namespace {
 constexpr char probe_file_name[] = ".zelk-write-probe";
 }
 
-FolderCheck check_writable_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder, error)) return FolderCheck::cannot_create;
-
-  const fs::path probe = folder / probe_file_name;
-  bool written = false;
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-    out << "1";
-    out.flush();
-    written = out.good();
-  }
-  fs::remove(probe, error);
+FolderCheck check_writable_folder(const platform::Path& folder) {
+  if (!platform::create_folders(folder)) return FolderCheck::cannot_create;
+  const platform::Path probe = folder / probe_file_name;
+  const bool written = platform::write_file(probe, "1");
+  (void)platform::remove_file(probe);
   return written ? FolderCheck::usable : FolderCheck::cannot_write;
 }
 
-std::string unusable_data_folder_text(const fs::path& folder) {
-  return "ZelkVoice kann seinen Datenordner nicht anlegen oder nicht beschreiben: " + path_to_utf8(folder) +
+std::string unusable_data_folder_text(const platform::Path& folder) {
+  return "ZelkVoice kann seinen Datenordner nicht anlegen oder nicht beschreiben: " + platform::path_to_utf8(folder) +
          ". Bitte die Schreibrechte prüfen.";
 }
 

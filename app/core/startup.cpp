@@ -21,7 +21,7 @@ void start_worker(const char* name, Start&& start) {
   }
 }
 
-platform::WebViewBuilder web_view_builder(const StartOptions& options, const std::filesystem::path& web_view_folder,
+platform::WebViewBuilder web_view_builder(const StartOptions& options, const platform::Path& web_view_folder,
                                           PageCommandContext& commands, OfflineRetry& retry, const StartupSteps& steps,
                                           const ServiceOrigin& origin) {
   platform::WebViewBuilder builder;
@@ -65,7 +65,7 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
   }
 
   const std::string program_path = steps.program_path();
-  const std::optional<std::filesystem::path> data_folder = steps.data_folder();
+  const std::optional<platform::Path> data_folder = steps.data_folder();
   if (!data_folder) fail_internal("no folder for the app's data");
 
   steps.register_url_protocol(program_path);
@@ -84,7 +84,7 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
   start_worker("cannot start the key watcher thread", [&] { steps.start_key_watcher(proxy.clone(), key_watch); });
 
   // Before the window: an engine would fail on the folder later and blame itself.
-  const std::filesystem::path web_view_folder = *data_folder / web_view_data_folder_name;
+  const platform::Path web_view_folder = *data_folder / web_view_data_folder_name;
   if (steps.check_data_folder(web_view_folder) != FolderCheck::usable) {
     steps.show_warning_message(unusable_data_folder_caption, unusable_data_folder_text(web_view_folder));
     return 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed order in which the app comes up. Every OS's entry point passes its real pieces as
 // steps; the order, the hand-over of values between the steps and the failure paths live here.
-#include <filesystem>
+#include "platform/path.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,9 +26,9 @@ struct StartupSteps {
   std::function<bool(bool restart)> claim_single_instance;
   std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
   std::function<std::string()> program_path;
-  std::function<std::optional<std::filesystem::path>()> data_folder;
+  std::function<std::optional<platform::Path>()> data_folder;
   std::function<void(const std::string& program_path)> register_url_protocol;
-  std::function<void(const std::filesystem::path& data_folder, const std::string& program_path)> run_first_run_step;
+  std::function<void(const platform::Path& data_folder, const std::string& program_path)> run_first_run_step;
   // Creates the event loop on this thread and returns its proxy.
   std::function<EventLoopProxy()> create_event_loop;
   std::function<void(const std::string& program_path)> remove_leftover_old_program;
@@ -38,7 +38,7 @@ struct StartupSteps {
   // Shares ownership of the state: the watcher keeps it alive for as long as it runs.
   std::function<void(EventLoopProxy proxy, std::shared_ptr<KeyWatchState> key_watch)> start_key_watcher;
   // Whether the web view's data folder can be made and written; its answer is final.
-  std::function<FolderCheck(const std::filesystem::path& folder)> check_data_folder;
+  std::function<FolderCheck(const platform::Path& folder)> check_data_folder;
   // False when the system refuses the window.
   std::function<bool(bool minimised)> build_main_window;
   // The web view, which the program owns; null when it cannot be built.

@@ -9,7 +9,7 @@ namespace zelk::platform {
 
 std::string program_path() {
   std::error_code error;
-  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  const Path path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string() : path.string();
 }
 
@@ -19,9 +19,9 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
-std::optional<std::filesystem::path> temp_folder() {
+std::optional<Path> temp_folder() {
   std::error_code error;
-  std::filesystem::path path = std::filesystem::temp_directory_path(error);
+  Path path = std::filesystem::temp_directory_path(error);
   if (error) return std::nullopt;
   return path;
 }

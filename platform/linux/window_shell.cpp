@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "platform/process.h"
-#include "platform/window_fit.h"
+#include "platform/window_geometry.h"
 
 namespace zelk::platform {
 namespace {
@@ -101,25 +101,32 @@ GdkMonitor* monitor_for(GtkWindow* window) {
   return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
 }
 
-WindowSize work_area_of(GtkWindow* window) {
+ScreenRect work_area_of(GtkWindow* window) {
   GdkMonitor* monitor = monitor_for(window);
   if (monitor == nullptr) return {};
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
-  return {area.width, area.height};
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
-// A screen too small for the initial client area gets a window that fits its work area. Before the
-// window is shown its frame is not known; once it is mapped the window manager's frame counts too.
+// A screen too small for the initial client area gets a window that fits its work area (the
+// minimum still holds). Before the window is shown its frame and place are not known; once it is
+// mapped the window manager's frame counts too, and a window partly outside is moved in.
 class WorkAreaFit {
  public:
   WorkAreaFit(GtkWindow* window, const MainWindowSettings& settings)
-      : window_(window),
-        initial_{settings.client_width, settings.client_height},
-        minimum_{settings.minimum_width, settings.minimum_height} {
-    const WindowSize work_area = work_area_of(window_);
-    const WindowSize client = work_area.width > 0 ? fit_client_area(initial_, minimum_, {}, work_area) : initial_;
-    gtk_window_set_default_size(window_, client.width, client.height);
+      : window_(window), minimum_width_(settings.minimum_width), minimum_height_(settings.minimum_height) {
+    int width = settings.client_width;
+    int height = settings.client_height;
+    const ScreenRect work_area = work_area_of(window_);
+    if (work_area.width() > 0) {
+      const ScreenRect fitted =
+          fit_to_work_area({work_area.left, work_area.top, work_area.left + width, work_area.top + height}, work_area,
+                           minimum_width_, minimum_height_);
+      width = fitted.width();
+      height = fitted.height();
+    }
+    gtk_window_set_default_size(window_, width, height);
     g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
   }
 
@@ -133,21 +140,26 @@ class WorkAreaFit {
 
   void refit_with_frame() {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-    const WindowSize work_area = work_area_of(window_);
-    if (gdk_window == nullptr || work_area.width <= 0) return;
+    const ScreenRect work_area = work_area_of(window_);
+    if (gdk_window == nullptr || work_area.width() <= 0) return;
     GdkRectangle outer{};
     gdk_window_get_frame_extents(gdk_window, &outer);
     int width = 0;
     int height = 0;
     gtk_window_get_size(window_, &width, &height);
-    const WindowSize frame{std::max(0, outer.width - width), std::max(0, outer.height - height)};
-    const WindowSize client = fit_client_area(initial_, minimum_, frame, work_area);
-    if (client.width < width || client.height < height) gtk_window_resize(window_, client.width, client.height);
+    const int frame_width = std::max(0, outer.width - width);
+    const int frame_height = std::max(0, outer.height - height);
+    const ScreenRect window{outer.x, outer.y, outer.x + outer.width, outer.y + outer.height};
+    const ScreenRect fitted =
+        fit_to_work_area(window, work_area, minimum_width_ + frame_width, minimum_height_ + frame_height);
+    if (fitted == window) return;
+    gtk_window_move(window_, fitted.left, fitted.top);
+    gtk_window_resize(window_, fitted.width() - frame_width, fitted.height() - frame_height);
   }
 
   GtkWindow* window_;
-  WindowSize initial_;
-  WindowSize minimum_;
+  int minimum_width_;
+  int minimum_height_;
 };
 
 }  // namespace

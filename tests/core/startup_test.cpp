@@ -63,10 +63,10 @@ struct Fixture : ::testing::Test {
       log.push_back("program path");
       return program_path;
     };
-    steps.data_folder = [] { return std::filesystem::path("/data/Zelk"); };
+    steps.data_folder = [] { return platform::Path("/data/Zelk"); };
     steps.register_url_protocol = [this](const std::string& path) { log.push_back("register " + path); };
-    steps.run_first_run_step = [this](const std::filesystem::path& data, const std::string& path) {
-      log.push_back("first run " + data.string() + " " + path);
+    steps.run_first_run_step = [this](const platform::Path& data, const std::string& path) {
+      log.push_back("first run " + platform::path_to_utf8(data) + " " + path);
     };
     steps.create_event_loop = [this] {
       log.push_back("event loop");
@@ -83,8 +83,8 @@ struct Fixture : ::testing::Test {
       log.push_back(minimised ? "main window minimised" : "main window");
       return true;
     };
-    steps.check_data_folder = [this](const std::filesystem::path& folder) {
-      log.push_back("check " + folder.string());
+    steps.check_data_folder = [this](const platform::Path& folder) {
+      log.push_back("check " + platform::path_to_utf8(folder));
       return folder_check;
     };
     steps.build_web_view = [this](platform::WebViewBuilder b) -> platform::WebView* {
@@ -119,7 +119,7 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
                           "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check /data/Zelk/webview",
                           "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
-  EXPECT_EQ(builder->data_folder, std::filesystem::path("/data/Zelk/webview"));
+  EXPECT_EQ(builder->data_folder, platform::Path("/data/Zelk/webview"));
   EXPECT_EQ(platform::chromium_switches(builder->engine),
             "--disable-background-timer-throttling --disable-renderer-backgrounding "
             "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "

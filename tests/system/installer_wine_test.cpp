@@ -11,6 +11,7 @@
 #include "setup/installer.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"
+#include "tests/support/fs_path.h"
 #include "tests/support/temp_folder.h"
 #include "tests/system/wine_support.h"
 
@@ -63,7 +64,7 @@ TEST(InstallerUnderWine, SameFileGuardSeesThroughOtherSpellings) {
   const auto a = system.final_path(temp.path() / "Zelk" / "ZelkVoice.exe");
   ASSERT_TRUE(a.has_value());
   EXPECT_TRUE(is_same_file(a, system.final_path(temp.path() / "ZELK" / "." / "zelkvoice.EXE")));
-  EXPECT_TRUE(is_same_file(a, system.final_path(path_from_utf8(path_to_utf8(temp.path()) + "/Zelk//ZelkVoice.exe"))));
+  EXPECT_TRUE(is_same_file(a, system.final_path(testing::fs_path(path_from_utf8(path_to_utf8(temp.path()) + "/Zelk//ZelkVoice.exe")))));
 }
 
 class InstallerStart : public ::testing::Test {
