@@ -12,9 +12,10 @@
 // Cannot: a runtime older than minimum_runtime_version (creation fails, and the app says the
 // runtime is missing); filtering the navigations of frames (WebView2 asks only for the top-level
 // document); keeping the app's document-start scripts out of frames (WebView2 runs them in every
-// frame; only the bridge checks that it is in the top one); a message that holds U+0000 (dropped, as its text form
-// would end early); telling the engine that the main window moved, so popups such as a <select> list may open where the
-// window was until it is resized (the shell's window procedure does not pass moves on).
+// frame; only the bridge checks that it is in the top one); a message that holds U+0000 (dropped,
+// as its text form would end early); telling the engine that the main window moved, so popups such
+// as a <select> list may open where the window was until it is resized (the shell's window
+// procedure does not pass moves on).
 #include "platform/web_view.h"
 
 #include <windows.h>
