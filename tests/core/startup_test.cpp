@@ -19,6 +19,8 @@ namespace {
 using ::testing::ElementsAre;
 
 const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
+// The web view's folder inside the fixture's data folder, as this OS writes it (a backslash on Windows).
+const std::string web_view_folder = platform::path_to_utf8(platform::Path("/data/Zelk") / "webview");
 
 PageCommandActions recording_actions(std::vector<std::string>& log) {
   PageCommandActions actions;
@@ -116,7 +118,7 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_THAT(log,
               ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
                           "first run /data/Zelk /opt/zelk/zelkvoice", "event loop", "remove old /opt/zelk/zelkvoice",
-                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check /data/Zelk/webview",
+                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check " + web_view_folder,
                           "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->data_folder, platform::Path("/data/Zelk/webview"));
@@ -143,7 +145,9 @@ TEST_F(Fixture, AForeignHolderOfThePortGetsTheMessageAndNothingElse) {
   claim_succeeds = false;
   handoff = HandoffOutcome::foreign_holder;
   EXPECT_EQ(start({"zelkvoice"}), 0);
-  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/", "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
+  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/",
+                               "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port "
+                               "47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
 }
 
 TEST_F(Fixture, BuildWithoutUpdaterStartsNoUpdater) {
@@ -176,7 +180,7 @@ TEST_F(Fixture, MissingEngineShowsThisSystemsMessage) {
         "open external https://go.microsoft.com/fwlink/p/?LinkId=2124703"}},
       {"WebKitGTK",
        missing_webkitgtk_notice(),
-       {"key watcher", "check /data/Zelk/webview", "main window", "web view https://zelkvoice.app/",
+       {"key watcher", "check " + web_view_folder, "main window", "web view https://zelkvoice.app/",
         "warning ZelkVoice: ZelkVoice kann die Web-Engine nicht starten. Bitte WebKitGTK installieren bzw. das "
         "System aktualisieren."}},
   };
@@ -269,9 +273,10 @@ TEST_F(Fixture, UnusableDataFolderSaysSoAndOpensNothing) {
     folder_check = check;
     EXPECT_EQ(start({"zelkvoice"}), 0);
     EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
-                ElementsAre("key watcher", "check /data/Zelk/webview",
+                ElementsAre("key watcher", "check " + web_view_folder,
                             "warning ZelkVoice: ZelkVoice kann seinen Datenordner nicht anlegen oder nicht "
-                            "beschreiben: /data/Zelk/webview. Bitte die Schreibrechte prüfen."));
+                            "beschreiben: " +
+                                web_view_folder + ". Bitte die Schreibrechte prüfen."));
   }
 }
 
