@@ -243,6 +243,8 @@ TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
 TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   std::vector<NavigationDecision> decisions;
   std::vector<bool> permissions;
+  std::vector<bool> logins;
+  std::vector<bool> in_scope;
   steps.run_event_loop = [&](OfflineRetry&) {
     log.clear();
     for (const char* url : {"https://zelkvoice.app/room", "about:blank", "https://example.com/"}) {
@@ -252,6 +254,14 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
     permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://zelkvoice.app/"));
     permissions.push_back(builder->on_permission(PermissionKind::camera, "https://zelkvoice.app/"));
     permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://example.com/"));
+    for (const char* server : {"https://zelkvoice.app/", "https://example.com/"}) {
+      logins.push_back(builder->on_authenticate(server));
+    }
+    for (const char* url : {"https://zelkvoice.app/room", "data:text/plain,x", "https://example.com/"}) {
+      in_scope.push_back(builder->top_level_scope.contains(url));
+    }
+    builder->on_download("https://zelkvoice.app/export.zip", "https://zelkvoice.app/room");
+    builder->on_download("https://example.com/thesis.odt", "https://example.com/");
     builder->on_message("auto 1", "https://zelkvoice.app/");
     builder->on_message("quit", "https://example.com/");  // a foreign document commands nothing
     builder->on_message("restart", "https://zelkvoice.app/x");
@@ -261,8 +271,11 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
 
   EXPECT_THAT(decisions, ElementsAre(NavigationDecision::allow, NavigationDecision::allow, NavigationDecision::cancel));
   EXPECT_THAT(permissions, ElementsAre(true, false, false));
+  EXPECT_THAT(logins, ElementsAre(true, false));
+  EXPECT_THAT(in_scope, ElementsAre(true, true, false));
   EXPECT_THAT(log, ElementsAre("open external https://example.com/", "open external https://zelkvoice.app/help",
-                               "autostart /opt/zelk/zelkvoice on", "restart /opt/zelk/zelkvoice"));
+                               "open external https://zelkvoice.app/export.zip", "autostart /opt/zelk/zelkvoice on",
+                               "restart /opt/zelk/zelkvoice"));
 }
 
 // The web view's data folder is tried before anything is shown: its own message, nothing opened,
