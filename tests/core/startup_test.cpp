@@ -19,6 +19,8 @@ namespace {
 using ::testing::ElementsAre;
 
 const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
+// The web view's folder inside the fixture's data folder, as this OS writes it (a backslash on Windows).
+const std::string web_view_folder = platform::path_to_utf8(platform::Path("/data/Zelk") / "webview");
 
 PageCommandActions recording_actions(std::vector<std::string>& log) {
   PageCommandActions actions;
@@ -146,7 +148,9 @@ TEST_F(Fixture, AForeignHolderOfThePortGetsTheMessageAndNothingElse) {
   claim_succeeds = false;
   handoff = HandoffOutcome::foreign_holder;
   EXPECT_EQ(start({"zelkvoice"}), 0);
-  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/", "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
+  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/",
+                               "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port "
+                               "47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
 }
 
 TEST_F(Fixture, BuildWithoutUpdaterStartsNoUpdater) {
