@@ -35,9 +35,6 @@ PageCommandActions recording_actions(std::vector<std::string>& log) {
   return actions;
 }
 
-// The data folder's "webview" folder as the app joins it: "\" on Windows.
-const std::string web_view_folder = platform::path_to_utf8(platform::Path("/data/Zelk") / "webview");
-
 struct Fixture : ::testing::Test {
   std::vector<std::string> log;
   PageCommandActions actions = recording_actions(log);
