@@ -11,9 +11,11 @@
 //
 // Cannot: a runtime older than minimum_runtime_version (creation fails, and the app says the
 // runtime is missing); filtering the navigations of frames (WebView2 asks only for the top-level
-// document); a message that holds U+0000 (dropped, as its text form would end early); telling the
-// engine that the main window moved, so popups such as a <select> list may open where the window
-// was until it is resized (the shell's window procedure does not pass moves on).
+// document); keeping the app's document-start scripts out of frames (WebView2 runs them in every
+// frame; only the bridge checks that it is in the top one); a message that holds U+0000 (dropped,
+// as its text form would end early); telling the engine that the main window moved, so popups such
+// as a <select> list may open where the window was until it is resized (the shell's window
+// procedure does not pass moves on).
 #include "platform/web_view.h"
 
 #include <windows.h>
@@ -36,7 +38,7 @@ namespace {
 
 // window.ipc.postMessage forwards texts to WebView2's own window.chrome.webview.postMessage. The
 // object is frozen and the property can be neither written nor redefined, so no later script can
-// put itself in between. Top frame only, like the scripts that follow it.
+// put itself in between. Top frame only: WebView2 hands frames' messages to other events.
 constexpr wchar_t bridge_script[] =
     L"(function(){if(window.top!==window||!window.chrome||!window.chrome.webview)return;"
     L"var w=window.chrome.webview;var p=w.postMessage.bind(w);"
@@ -100,8 +102,8 @@ HRESULT apply_settings(ICoreWebView2* web_view) {
       settings->put_IsZoomControlEnabled(FALSE),
       settings->put_IsStatusBarEnabled(FALSE),
       settings->put_AreDefaultContextMenusEnabled(TRUE),
-      put_if_offered(settings, IID_ICoreWebView2Settings3, &ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled,
-                     TRUE),
+      put_if_offered(settings, IID_ICoreWebView2Settings3,
+                     &ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled, TRUE),
       put_if_offered(settings, IID_ICoreWebView2Settings5, &ICoreWebView2Settings5::put_IsPinchZoomEnabled, FALSE),
       put_if_offered(settings, IID_ICoreWebView2Settings6, &ICoreWebView2Settings6::put_IsSwipeNavigationEnabled,
                      FALSE),
@@ -123,9 +125,7 @@ class WebView2View final : public WebView {
     (void)web_view_->ExecuteScript(to_wide(script).c_str(), ignore_result_.get());
   }
   void load_url(const std::string& url) override { (void)web_view_->Navigate(to_wide(url).c_str()); }
-  void show_local_page(const std::string& html) override {
-    (void)web_view_->NavigateToString(to_wide(html).c_str());
-  }
+  void show_local_page(const std::string& html) override { (void)web_view_->NavigateToString(to_wide(html).c_str()); }
 
   // Steps 4-7 of the build; false at the first that fails.
   bool build(HWND parent, ICoreWebView2Environment* environment, WebViewBuilder& builder);
