@@ -116,19 +116,7 @@ class Session:
 
     # --- the machine -------------------------------------------------------------------------
     def _start_x_server(self, screen):
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.processes.append(server)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            check(chunk, "Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        return ":" + number.decode().strip()
+        return start_x_server(screen, self.processes)
 
     def start_server(self, root=None):
         self.server = subprocess.Popen(
@@ -223,6 +211,24 @@ class Session:
                 if not os.path.exists(self.root):
                     break
                 time.sleep(0.1)
+
+
+def start_x_server(screen, processes):
+    """Starts an X server of its own on a free display ("WIDTHxHEIGHTxDEPTH"), adds it to
+    `processes`, and returns its display name."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    processes.append(server)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        check(chunk, "Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
 
 
 def port_open(port):

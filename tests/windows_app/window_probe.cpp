@@ -26,7 +26,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/wine/print_line.h"
+
 namespace {
+
+using zelk::test::print_line;
 
 struct Options {
   std::wstring title = L"ZelkVoice";
@@ -192,13 +196,6 @@ bool condition_met(HWND window, const std::wstring& until) {
   if (until == L"restored") return visible && !minimised;
   if (until == L"foreground") return GetForegroundWindow() == window;
   return true;
-}
-
-// Straight to the handle: the C runtime's text mode would turn the line feed into CR LF.
-void print_line(const std::string& line) {
-  const std::string whole = line + "\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+import harness  # noqa: E402
 from harness import Failure, check, post, wait_exit, wait_until  # noqa: E402,F401
 
 WINE_RUN = os.path.join(SOURCE, "tests", "wine", "wine-run.sh")
@@ -82,19 +83,7 @@ class WineSession:
 
     # --- the machine -------------------------------------------------------------------------
     def _start_x_server(self, screen):
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.processes.append(server)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            check(chunk, "Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        return ":" + number.decode().strip()
+        return harness.start_x_server(f"{screen}x24", self.processes)
 
     def wine(self, program, *arguments, timeout=60):
         """Runs a Windows program (a path, or a name Wine knows) to its end; its output as text."""

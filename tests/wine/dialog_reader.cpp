@@ -23,8 +23,11 @@
 #include <vector>
 
 #include "tests/fake-webview2/json.h"
+#include "tests/wine/print_line.h"
 
 namespace {
+
+using zelk::test::print_line;
 
 using fake_webview2::json_bool;
 using fake_webview2::json_string;
@@ -211,13 +214,6 @@ bool wait_until_gone(HWND dialog) {
     Sleep(50);
   }
   return false;
-}
-
-// Straight to the handle: the C runtime's text mode would turn the line feed into CR LF.
-void print_line(const std::string& line) {
-  const std::string whole = line + "\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
 }
 
 }  // namespace
