@@ -160,6 +160,22 @@ class Session:
         result = self.x("xdotool", "search", "--onlyvisible", "--name", title)
         return [int(w) for w in result.stdout.split()]
 
+    def visible_dialogs(self, title="^ZelkVoice$"):
+        """The visible message boxes of that title (windows of the dialog type)."""
+        return [window for window in self.visible_windows(title)
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in self.x("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE").stdout]
+
+    def wait_dialogs(self, timeout, message):
+        """Waits for at least one visible message box and returns them."""
+        dialogs = []
+
+        def look():
+            dialogs[:] = self.visible_dialogs()
+            return dialogs
+
+        wait_until(look, timeout, message)
+        return dialogs
+
     def focused_window(self):
         return int(self.x("xdotool", "getwindowfocus").stdout.strip() or 0)
 

@@ -130,16 +130,7 @@ def a_foreign_server_on_the_port_gets_the_message_box(s):
     s.start_server()
     app = s.start_app()
 
-    dialogs = []
-
-    def find_dialog():
-        for window in s.visible_windows():
-            kind = s.x("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE").stdout
-            if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
-                dialogs.append(window)
-        return dialogs
-
-    harness.wait_until(find_dialog, 15, "no message box titled ZelkVoice")
+    dialogs = s.wait_dialogs(15, "no message box titled ZelkVoice")
     server.join(5)
     foreign.close()
     check(received == [(harness.HOME_URL + "\n").encode()], f"the foreign server read {received!r}")

@@ -15,10 +15,6 @@ import harness
 from harness import check
 
 
-def window_type(s, window):
-    return s.x("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE").stdout
-
-
 def unusable_data_folder_says_so_and_opens_nothing(s):
     s.start_server()
     layouts = [
@@ -33,13 +29,7 @@ def unusable_data_folder_says_so_and_opens_nothing(s):
         os.makedirs(os.path.dirname(blocker), exist_ok=True)
         open(blocker, "w").close()
         app = s.start_app()
-        dialogs = []
-
-        def find_dialog():
-            dialogs[:] = [w for w in s.visible_windows() if "_NET_WM_WINDOW_TYPE_DIALOG" in window_type(s, w)]
-            return dialogs
-
-        harness.wait_until(find_dialog, 15, f"no message box titled ZelkVoice for {blocker}")
+        dialogs = s.wait_dialogs(15, f"no message box titled ZelkVoice for {blocker}")
         check(app.poll() is None, "the app must wait for the box to be closed")
         others = [w for w in s.visible_windows() if w not in dialogs]
         check(others == [], f"a main window was opened behind the box: {others}")

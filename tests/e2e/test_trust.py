@@ -192,16 +192,7 @@ def without_its_web_extension_no_page_is_loaded(s):
     shutil.rmtree(os.path.join(s.program_dir, "web-extension"))
     with servers(s, {"/": Answer(page("<p>running</p>"))}, {}) as (service, _):
         app = s.start_app()
-        dialogs = []
-
-        def find_dialog():
-            for window in s.visible_windows():
-                kind = s.x("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE").stdout
-                if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
-                    dialogs.append(window)
-            return dialogs
-
-        harness.wait_until(find_dialog, 15, "no message box")
+        dialogs = s.wait_dialogs(15, "no message box")
         s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
         s.x("xdotool", "key", "Return")
         check(harness.wait_exit(app, 10) == 0, "exit code")
