@@ -15,6 +15,20 @@ if(WIN32)
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
   set(ZELK_WEBVIEW2_INCLUDE "${ZELK_WEBVIEW2_DIR}/build/native/include")
   set(ZELK_WEBVIEW2_LOADER_DLL "${ZELK_WEBVIEW2_DIR}/build/native/x64/WebView2Loader.dll")
+  # The SDK header for every target that speaks WebView2: included as a system header (it is not
+  # warning-free), with the one-line shim for the header name it spells differently from mingw.
+  # There is no WRL under mingw; pass the IID_... constants explicitly instead of IID_PPV_ARGS.
+  add_library(zelk_webview2_sdk INTERFACE)
+  target_include_directories(zelk_webview2_sdk SYSTEM INTERFACE
+    "${ZELK_WEBVIEW2_INCLUDE}" "${CMAKE_CURRENT_LIST_DIR}/webview2-compat")
+  target_link_libraries(zelk_webview2_sdk INTERFACE ole32 uuid)
+  # The real loader, linked at load time; its DLL must lie beside the program (or a stand-in with
+  # the same name and exports, such as the test double in tests/fake-webview2).
+  add_library(zelk_webview2_loader SHARED IMPORTED GLOBAL)
+  set_target_properties(zelk_webview2_loader PROPERTIES
+    IMPORTED_LOCATION "${ZELK_WEBVIEW2_LOADER_DLL}"
+    IMPORTED_IMPLIB "${ZELK_WEBVIEW2_DIR}/build/native/x64/WebView2Loader.dll.lib")
+  target_link_libraries(zelk_webview2_loader INTERFACE zelk_webview2_sdk)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

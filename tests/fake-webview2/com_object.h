@@ -1,0 +1,128 @@
+// COM objects on C vtables: IUnknown and reference counting once, and a vtable that starts with
+// every slot a stub which logs its method and returns E_NOTIMPL; each object then assigns the
+// methods it implements by name, so the compiler checks their types.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "call_log.h"
+#include "sdk.h"
+
+namespace fake_webview2 {
+
+// Names: a struct with `interface_name` (the interface without its version digits) and `methods`
+// (the generated method names of the vtable, in slot order).
+template <typename Names, size_t Slot>
+HRESULT STDMETHODCALLTYPE unimplemented_slot(void*) {
+  log_unimplemented(Names::interface_name, Names::methods[Slot]);
+  return E_NOTIMPL;
+}
+
+template <typename Vtbl, typename Names, size_t... Slots>
+Vtbl stubbed_vtable(std::index_sequence<Slots...>) {
+  static_assert(sizeof(Vtbl) == sizeof(void*) * std::size(Names::methods), "vtable and method names disagree");
+  Vtbl table;
+  // On x64 there is one calling convention and the caller cleans the stack, so a stub that
+  // takes only `This` may stand in any slot.
+  using Stub = HRESULT(STDMETHODCALLTYPE*)(void*);
+  const Stub stubs[] = {&unimplemented_slot<Names, Slots>...};
+  std::memcpy(&table, stubs, sizeof table);
+  return table;
+}
+
+template <typename Self, typename Iface, typename Vtbl, typename NamesT>
+class ComObject : public Iface {
+ public:
+  using Names = NamesT;
+  ComObject() { this->lpVtbl = &vtable(); }
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
+
+  Iface* com() { return this; }
+  static Self* self(Iface* iface) { return static_cast<Self*>(iface); }
+
+  void add_ref() { refs_.fetch_add(1); }
+  void release() { release(this); }
+
+  // Not const: the SDK header declares lpVtbl without const in C++.
+  static Vtbl& vtable() {
+    static Vtbl table = [] {
+      Vtbl made = stubbed_vtable<Vtbl, NamesT>(std::make_index_sequence<std::size(NamesT::methods)>{});
+      made.QueryInterface = &query_interface;
+      made.AddRef = &add_ref;
+      made.Release = &release;
+      Self::implement(made);
+      return made;
+    }();
+    return table;
+  }
+
+ private:
+  static HRESULT STDMETHODCALLTYPE query_interface(Iface* This, REFIID iid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    for (const IID* answered : Self::interface_ids) {
+      if (IsEqualIID(iid, *answered)) {
+        *object = This;
+        add_ref(This);
+        return S_OK;
+      }
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  static ULONG STDMETHODCALLTYPE add_ref(Iface* This) { return self(This)->refs_.fetch_add(1) + 1; }
+  static ULONG STDMETHODCALLTYPE release(Iface* This) {
+    const ULONG left = self(This)->refs_.fetch_sub(1) - 1;
+    if (left == 0) delete self(This);
+    return left;
+  }
+
+  std::atomic<ULONG> refs_{1};
+};
+
+// Holds one reference to a C-vtable interface pointer (the host's handlers, our own objects).
+template <typename T>
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(T* held) : held_(held) {
+    if (held_ != nullptr) held_->lpVtbl->AddRef(held_);
+  }
+  static Ref adopt(T* held) {
+    Ref ref;
+    ref.held_ = held;
+    return ref;
+  }
+  Ref(const Ref& other) : Ref(other.held_) {}
+  Ref(Ref&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
+  Ref& operator=(Ref other) {
+    std::swap(held_, other.held_);
+    return *this;
+  }
+  ~Ref() {
+    if (held_ != nullptr) held_->lpVtbl->Release(held_);
+  }
+  T* get() const { return held_; }
+  T* operator->() const { return held_; }
+  explicit operator bool() const { return held_ != nullptr; }
+
+ private:
+  T* held_ = nullptr;
+};
+
+// A name as a template argument: one stub function per event or setting, typed by its slot.
+template <size_t N>
+struct FixedName {
+  constexpr FixedName(const char (&name)[N]) { std::copy_n(name, N, text); }
+  char text[N];
+};
+
+// A copy of a text for an out-parameter, freed by the caller with CoTaskMemFree.
+LPWSTR task_string(const std::wstring& text);
+
+}  // namespace fake_webview2

@@ -1,0 +1,244 @@
+#include "web_view.h"
+
+#include "event_args.h"
+#include "json.h"
+#include "ui_thread.h"
+
+namespace fake_webview2 {
+
+bool is_fragment_navigation(const std::wstring& current, const std::wstring& target) {
+  const size_t hash = target.find(L'#');
+  if (hash == std::wstring::npos) return false;  // no fragment: a new load, even of the same URL
+  return current.substr(0, current.find(L'#')) == target.substr(0, hash);
+}
+
+namespace {
+
+template <typename T>
+HRESULT put_value(T* out, T value) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+HRESULT put_string(LPWSTR* out, const std::wstring& text) {
+  if (out == nullptr) return E_POINTER;
+  *out = task_string(text);
+  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+ICoreWebView2* as_sender(WebView* view) { return reinterpret_cast<ICoreWebView2*>(view->com()); }
+
+// The handlers of `event`, each called with the web view and `args` on this (the UI) thread.
+template <typename Handler, typename Args>
+void call_handlers(WebView* view, const char* event, Args* args) {
+  for (const Ref<Handler>& handler : view->handlers.of<Handler>(event)) {
+    handler->lpVtbl->Invoke(handler.get(), as_sender(view), args);
+  }
+}
+
+void post_completion(ICoreWebView2ExecuteScriptCompletedHandler* handler, std::wstring result) {
+  if (handler == nullptr) return;
+  post_to_ui_thread([held = Ref(handler), result] { held->lpVtbl->Invoke(held.get(), S_OK, result.c_str()); });
+}
+
+}  // namespace
+
+void WebView::play_navigation_starting(const std::wstring& uri) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
+  auto* args = new NavigationStartingArgs(uri, ++last_navigation_id);
+  call_handlers<ICoreWebView2NavigationStartingEventHandler>(
+      this, "NavigationStarting", reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args->com()));
+  const BOOL cancelled = args->cancel;
+  args->release();
+  log_line("{\"event\":\"NavigationStarting\",\"uri\":" + json_string(uri.c_str()) +
+           ",\"cancel\":" + json_bool(cancelled) + "}");
+  if (!cancelled) source = uri;
+}
+
+void WebView::play_web_message(const std::wstring& sender, const std::optional<std::wstring>& text,
+                               const std::wstring& json) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
+  auto* args = new WebMessageArgs(sender, text, json);
+  call_handlers<ICoreWebView2WebMessageReceivedEventHandler>(
+      this, "WebMessageReceived", reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args->com()));
+  args->release();
+  log_line("{\"event\":\"WebMessageReceived\",\"done\":true}");
+}
+
+void WebView::play_new_window(const std::wstring& uri) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
+  auto* args = new NewWindowArgs(uri);
+  args->outcome.set_log([args] {
+    log_line("{\"event\":\"NewWindowRequested\",\"uri\":" + json_string(args->uri.c_str()) +
+             ",\"handled\":" + json_bool(args->handled) + ",\"new_window\":" + json_bool(args->new_window) + "}");
+  });
+  call_handlers<ICoreWebView2NewWindowRequestedEventHandler>(
+      this, "NewWindowRequested", reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args->com()));
+  args->outcome.handlers_returned();
+  args->release();
+}
+
+void WebView::play_permission(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
+  auto* args = new PermissionArgs(uri, kind);
+  args->outcome.set_log([args] {
+    const COREWEBVIEW2_PERMISSION_STATE state = args->state;
+    const char* name = state == COREWEBVIEW2_PERMISSION_STATE_ALLOW  ? "allow"
+                       : state == COREWEBVIEW2_PERMISSION_STATE_DENY ? "deny"
+                                                                     : "default";
+    log_line(std::string("{\"event\":\"PermissionRequested\",\"state\":\"") + name + "\"}");
+  });
+  call_handlers<ICoreWebView2PermissionRequestedEventHandler>(
+      this, "PermissionRequested", reinterpret_cast<ICoreWebView2PermissionRequestedEventArgs*>(args->com()));
+  args->outcome.handlers_returned();
+  args->release();
+}
+
+void WebView::play_navigation_completed(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
+  auto* args = new NavigationCompletedArgs(success, status, last_navigation_id);
+  call_handlers<ICoreWebView2NavigationCompletedEventHandler>(
+      this, "NavigationCompleted", reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(args->com()));
+  args->release();
+  log_line("{\"event\":\"NavigationCompleted\",\"done\":true}");
+}
+
+#define FAKE_WEBVIEW2_EVENT(Name)                          \
+  table.add_##Name = &add_handler<WebView, #Name>; \
+  table.remove_##Name = &remove_handler<WebView, #Name>
+
+void WebView::implement(ICoreWebView2_27Vtbl& table) {
+  FAKE_WEBVIEW2_EVENT(NavigationStarting);
+  FAKE_WEBVIEW2_EVENT(ContentLoading);
+  FAKE_WEBVIEW2_EVENT(SourceChanged);
+  FAKE_WEBVIEW2_EVENT(HistoryChanged);
+  FAKE_WEBVIEW2_EVENT(NavigationCompleted);
+  FAKE_WEBVIEW2_EVENT(FrameNavigationStarting);
+  FAKE_WEBVIEW2_EVENT(FrameNavigationCompleted);
+  FAKE_WEBVIEW2_EVENT(ScriptDialogOpening);
+  FAKE_WEBVIEW2_EVENT(PermissionRequested);
+  FAKE_WEBVIEW2_EVENT(ProcessFailed);
+  FAKE_WEBVIEW2_EVENT(WebMessageReceived);
+  FAKE_WEBVIEW2_EVENT(NewWindowRequested);
+  FAKE_WEBVIEW2_EVENT(DocumentTitleChanged);
+  FAKE_WEBVIEW2_EVENT(ContainsFullScreenElementChanged);
+  FAKE_WEBVIEW2_EVENT(WebResourceRequested);
+  FAKE_WEBVIEW2_EVENT(WindowCloseRequested);
+  FAKE_WEBVIEW2_EVENT(DOMContentLoaded);
+
+  table.get_Settings = [](ICoreWebView2_27* This, ICoreWebView2Settings** settings) -> HRESULT {
+    log_call(Names::interface_name, "get_Settings");
+    if (settings == nullptr) return E_POINTER;
+    ICoreWebView2Settings9* held = self(This)->settings.get();
+    held->lpVtbl->AddRef(held);
+    *settings = reinterpret_cast<ICoreWebView2Settings*>(held);
+    return S_OK;
+  };
+  table.get_Source = [](ICoreWebView2_27* This, LPWSTR* uri) -> HRESULT {
+    log_call(Names::interface_name, "get_Source");
+    return put_string(uri, self(This)->source);
+  };
+  table.Navigate = [](ICoreWebView2_27* This, LPCWSTR uri) -> HRESULT {
+    log_call(Names::interface_name, "Navigate", {json_string(uri)});
+    if (uri == nullptr || *uri == L'\0') return E_INVALIDARG;
+    WebView* view = self(This);
+    if (is_fragment_navigation(view->source, uri)) {
+      view->source = uri;
+      return S_OK;
+    }
+    // The engine starts the navigation after the call has returned.
+    post_to_ui_thread([keep_alive = Ref(This), target = std::wstring(uri)] {
+      self(keep_alive.get())->play_navigation_starting(target);
+    });
+    return S_OK;
+  };
+  table.NavigateToString = [](ICoreWebView2_27*, LPCWSTR html) -> HRESULT {
+    log_call(Names::interface_name, "NavigateToString", {json_string(html)});
+    return html == nullptr ? E_INVALIDARG : S_OK;
+  };
+  table.AddScriptToExecuteOnDocumentCreated = [](ICoreWebView2_27* This, LPCWSTR script,
+                                                 ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
+    log_call(Names::interface_name, "AddScriptToExecuteOnDocumentCreated", {json_string(script), json_null});
+    if (script == nullptr) return E_INVALIDARG;
+    const std::wstring id = std::to_wstring(++self(This)->last_script_id);
+    if (handler != nullptr) {
+      post_to_ui_thread([held = Ref(handler), id] { held->lpVtbl->Invoke(held.get(), S_OK, id.c_str()); });
+    }
+    return S_OK;
+  };
+  table.RemoveScriptToExecuteOnDocumentCreated = [](ICoreWebView2_27*, LPCWSTR id) -> HRESULT {
+    log_call(Names::interface_name, "RemoveScriptToExecuteOnDocumentCreated", {json_string(id)});
+    return S_OK;
+  };
+  table.ExecuteScript = [](ICoreWebView2_27*, LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) -> HRESULT {
+    log_call(Names::interface_name, "ExecuteScript", {json_string(script), json_null});
+    if (script == nullptr) return E_INVALIDARG;
+    post_completion(handler, L"null");  // no page runs it; every script yields undefined
+    return S_OK;
+  };
+  table.Reload = [](ICoreWebView2_27*) -> HRESULT {
+    log_call(Names::interface_name, "Reload");
+    return S_OK;
+  };
+  table.Stop = [](ICoreWebView2_27*) -> HRESULT {
+    log_call(Names::interface_name, "Stop");
+    return S_OK;
+  };
+  table.GoBack = [](ICoreWebView2_27*) -> HRESULT {
+    log_call(Names::interface_name, "GoBack");
+    return S_OK;
+  };
+  table.GoForward = [](ICoreWebView2_27*) -> HRESULT {
+    log_call(Names::interface_name, "GoForward");
+    return S_OK;
+  };
+  table.get_CanGoBack = [](ICoreWebView2_27*, BOOL* value) -> HRESULT {
+    log_call(Names::interface_name, "get_CanGoBack");
+    return put_value<BOOL>(value, FALSE);
+  };
+  table.get_CanGoForward = [](ICoreWebView2_27*, BOOL* value) -> HRESULT {
+    log_call(Names::interface_name, "get_CanGoForward");
+    return put_value<BOOL>(value, FALSE);
+  };
+  table.PostWebMessageAsJson = [](ICoreWebView2_27*, LPCWSTR json) -> HRESULT {
+    log_call(Names::interface_name, "PostWebMessageAsJson", {json_string(json)});
+    return json == nullptr ? E_INVALIDARG : S_OK;
+  };
+  table.PostWebMessageAsString = [](ICoreWebView2_27*, LPCWSTR text) -> HRESULT {
+    log_call(Names::interface_name, "PostWebMessageAsString", {json_string(text)});
+    return text == nullptr ? E_INVALIDARG : S_OK;
+  };
+  table.get_BrowserProcessId = [](ICoreWebView2_27*, UINT32* id) -> HRESULT {
+    log_call(Names::interface_name, "get_BrowserProcessId");
+    return put_value<UINT32>(id, GetCurrentProcessId());
+  };
+  table.get_DocumentTitle = [](ICoreWebView2_27*, LPWSTR* title) -> HRESULT {
+    log_call(Names::interface_name, "get_DocumentTitle");
+    return put_string(title, L"");
+  };
+  table.OpenDevToolsWindow = [](ICoreWebView2_27*) -> HRESULT {
+    log_call(Names::interface_name, "OpenDevToolsWindow");
+    return S_OK;
+  };
+  table.get_ContainsFullScreenElement = [](ICoreWebView2_27*, BOOL* value) -> HRESULT {
+    log_call(Names::interface_name, "get_ContainsFullScreenElement");
+    return put_value<BOOL>(value, FALSE);
+  };
+  table.AddWebResourceRequestedFilter = [](ICoreWebView2_27*, LPCWSTR uri,
+                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) -> HRESULT {
+    log_call(Names::interface_name, "AddWebResourceRequestedFilter",
+             {json_string(uri), json_number(static_cast<long long>(context))});
+    return S_OK;
+  };
+  table.RemoveWebResourceRequestedFilter = [](ICoreWebView2_27*, LPCWSTR uri,
+                                              COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) -> HRESULT {
+    log_call(Names::interface_name, "RemoveWebResourceRequestedFilter",
+             {json_string(uri), json_number(static_cast<long long>(context))});
+    return S_OK;
+  };
+}
+
+#undef FAKE_WEBVIEW2_EVENT
+
+}  // namespace fake_webview2

@@ -1,0 +1,46 @@
+// The web view (ICoreWebView2 to ICoreWebView2_27): navigation with its NavigationStarting, the
+// document scripts, ExecuteScript, the handlers of every event, and the playing of the events the
+// test writes (see event_player.h).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "com_object.h"
+#include "handlers.h"
+#include "names.h"
+#include "settings.h"
+
+namespace fake_webview2 {
+
+class WebView : public ComObject<WebView, ICoreWebView2_27, ICoreWebView2_27Vtbl, WebViewNames> {
+ public:
+  static constexpr const IID* interface_ids[] = {
+      &IID_IUnknown,         &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,
+      &IID_ICoreWebView2_4,  &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,
+      &IID_ICoreWebView2_8,  &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11,
+      &IID_ICoreWebView2_12, &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15,
+      &IID_ICoreWebView2_16, &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19,
+      &IID_ICoreWebView2_20, &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23,
+      &IID_ICoreWebView2_24, &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27};
+  static void implement(ICoreWebView2_27Vtbl& table);
+
+  // Each calls the handlers the host registered, then logs the outcome line.
+  void play_navigation_starting(const std::wstring& uri);
+  void play_web_message(const std::wstring& source, const std::optional<std::wstring>& text, const std::wstring& json);
+  void play_new_window(const std::wstring& uri);
+  void play_permission(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind);
+  void play_navigation_completed(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+
+  EventHandlers handlers;
+  Ref<ICoreWebView2Settings9> settings = Ref<ICoreWebView2Settings9>::adopt((new Settings)->com());
+  std::wstring source = L"about:blank";
+  UINT64 last_navigation_id = 0;
+  int last_script_id = 0;
+};
+
+// True when `target` is the same document as `current` with another fragment: the engine scrolls
+// instead of navigating and raises no NavigationStarting.
+bool is_fragment_navigation(const std::wstring& current, const std::wstring& target);
+
+}  // namespace fake_webview2
