@@ -19,13 +19,6 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
-std::optional<std::filesystem::path> temp_folder() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::temp_directory_path(error);
-  if (error) return std::nullopt;
-  return path;
-}
-
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
