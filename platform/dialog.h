@@ -1,5 +1,5 @@
 #pragma once
-// The app's one message box.
+// The app's message boxes: a missing browser engine, a port that another program holds.
 #include <string>
 
 namespace zelk::platform {

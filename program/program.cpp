@@ -73,7 +73,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
     listener = claim_single_instance(restart);
     return listener.has_value();
   };
-  steps.hand_over_start_url = [](const std::string& start_url) { hand_over_start_url(start_url); };
+  steps.hand_over_start_url = [](const std::string& start_url) { return hand_over_start_url(start_url); };
   steps.program_path = [] { return platform::program_path(); };
   steps.data_folder = [&choices] {
     return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),

@@ -2,12 +2,17 @@
 
 #include <optional>
 
+#include "app/bridge/request_deadline.h"
 #include "app/core/text.h"
 
 namespace zelk {
 namespace {
 
 using platform::LineStatus;
+
+bool is_host_label_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
 
 // The next white-space-separated word of valid UTF-8 text, advancing `rest` past it.
 std::string_view next_word(std::string_view& rest) {
@@ -87,11 +92,26 @@ bool is_bridge_route(std::string_view path) { return path == "/open" || path.sta
 }  // namespace
 
 bool is_allowed_bridge_origin(std::string_view origin) {
-  if (!origin.starts_with("nui://") && !origin.starts_with("https://cfx-nui-")) return false;
+  constexpr std::string_view in_game_prefix = "https://cfx-nui-";
+  if (origin.starts_with(in_game_prefix)) {
+    const std::string_view label = origin.substr(in_game_prefix.size());
+    for (const char c : label) {
+      if (!is_host_label_character(c)) return false;
+    }
+    return !label.empty();
+  }
+  if (!origin.starts_with("nui://")) return false;
   for (const char c : origin) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
   }
   return true;
+}
+
+RequestForm request_form(std::string_view method, std::string_view request_line) {
+  if (method == "POST" || method == "OPTIONS") return RequestForm::bridge_request;
+  const std::string_view line = trim_unicode(request_line);
+  if (line.ends_with(" HTTP/1.0") || line.ends_with(" HTTP/1.1")) return RequestForm::other_http;
+  return RequestForm::handoff;
 }
 
 void drain_before_close(platform::ByteStream& stream) {
@@ -110,8 +130,8 @@ void drain_before_close(platform::ByteStream& stream) {
 }
 
 void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy& proxy, const ServiceOrigin& origin) {
-  (void)stream.set_receive_timeout(bridge_receive_timeout);
-  platform::LineReader reader(stream);
+  DeadlineStream request(stream, DeadlineStream::Clock::now() + bridge_request_deadline, bridge_receive_timeout);
+  platform::LineReader reader(request);
   bool failed = false;
   const std::string_view request_line = read_text_line(reader, failed).value_or(std::string_view());
   if (failed) return;
@@ -119,17 +139,22 @@ void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy&
   std::string_view words = request_line;
   const std::string method(next_word(words));
   const std::string path(next_word(words));
+  const RequestForm form = request_form(method, request_line);
 
-  if (method != "POST" && method != "OPTIONS") {
+  if (form == RequestForm::handoff) {
     const std::string_view url = trim_unicode(request_line);
     (void)proxy.send(AppEvent::Navigate{is_service_url(url, origin) ? std::string(url) : origin.home_url});
     return;
   }
 
   const Headers headers = read_headers(reader);
+  // Too slow: whatever was read is not answered.
+  if (request.timed_out()) return;
   const bool allowed = is_allowed_bridge_origin(headers.origin);
-  const bool navigate = method == "POST" && allowed && headers.marker && is_bridge_route(path);
-  const std::string_view status = method == "OPTIONS" || navigate ? "204 No Content" : "403 Forbidden";
+  const bool navigate =
+      form == RequestForm::bridge_request && method == "POST" && allowed && headers.marker && is_bridge_route(path);
+  const bool preflight = form == RequestForm::bridge_request && method == "OPTIONS";
+  const std::string_view status = preflight || navigate ? "204 No Content" : "403 Forbidden";
 
   (void)stream.write_all(response(status, allowed ? &headers.origin : nullptr));
   stream.shutdown_send();

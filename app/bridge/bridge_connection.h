@@ -13,6 +13,8 @@
 namespace zelk {
 
 inline constexpr std::chrono::milliseconds bridge_receive_timeout{2000};
+// The request line and the header lines together, counted from the accept.
+inline constexpr std::chrono::milliseconds bridge_request_deadline{2000};
 inline constexpr std::size_t bridge_max_header_lines = 40;
 inline constexpr std::size_t bridge_max_origin_length = 200;  // Unicode scalar values
 // After the response: how long and how much the server still reads (and throws away) before it
@@ -21,9 +23,20 @@ inline constexpr std::size_t bridge_max_origin_length = 200;  // Unicode scalar 
 inline constexpr std::chrono::milliseconds bridge_lingering_time{500};
 inline constexpr std::size_t bridge_lingering_bytes = 64 * 1024;
 
-// Begins with "nui://" or "https://cfx-nui-", and holds no control character: it is echoed into
-// a response header, where a CR or LF would start a header of the client's choosing.
+// "nui://" and no control character after it (the origin is echoed into a response header, where a
+// CR or LF would start a header of the client's choosing), or "https://cfx-nui-" and one host label
+// of ASCII letters, digits, "-" and "_": in-game pages are named so, and a public DNS name always
+// has a dot, so no website can register an allowed origin.
 bool is_allowed_bridge_origin(std::string_view origin);
+
+enum class RequestForm {
+  bridge_request,  // POST or OPTIONS: the routes below
+  other_http,      // any other HTTP request line (a GET from an <img>, a HEAD...): refused
+  handoff,         // a bare line, as a second start writes it
+};
+
+// What the first line of a connection is: its first word, and whether it ends in an HTTP version.
+RequestForm request_form(std::string_view method, std::string_view request_line);
 
 // Serves one connection to the end. The caller closes the stream afterwards.
 void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy& proxy, const ServiceOrigin& origin);

@@ -16,10 +16,16 @@ std::optional<platform::Listener> claim_single_instance(bool restart, std::uint1
   return std::nullopt;
 }
 
-void hand_over_start_url(const std::string& start_url, std::uint16_t port) {
+HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t port) {
   std::optional<platform::Stream> stream = platform::connect_to_loopback(port);
-  if (!stream) return;
+  if (!stream) return HandoffOutcome::nobody_there;
   (void)stream->write_all(start_url + "\n");
+  stream->shutdown_send();
+  // Without the time-out a silent holder would keep us waiting for ever; then it passes for ours.
+  if (!stream->set_receive_timeout(handoff_answer_wait)) return HandoffOutcome::handed_over;
+  char byte = 0;
+  const platform::Received got = stream->receive(&byte, 1);
+  return got.status == platform::ReceiveStatus::data ? HandoffOutcome::foreign_holder : HandoffOutcome::handed_over;
 }
 
 }  // namespace zelk

@@ -1,6 +1,7 @@
 #pragma once
 // One running instance per machine: whoever holds the loopback port runs the window; a later start
 // hands its start URL to the holder and exits.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,23 @@ inline constexpr std::uint16_t single_instance_port = 47812;
 // out) up to 50 attempts 100 ms apart, about 5 s in all. The listener becomes the bridge server's.
 std::optional<platform::Listener> claim_single_instance(bool restart, std::uint16_t port = single_instance_port);
 
-// Best effort: connects once, writes the start URL and a line feed, closes and reads nothing.
-void hand_over_start_url(const std::string& start_url, std::uint16_t port = single_instance_port);
+// How long a second start listens after its handoff line. The running instance never writes back,
+// so any byte in that time means the port is held by some other program.
+inline constexpr std::chrono::milliseconds handoff_answer_wait{1000};
+
+enum class HandoffOutcome {
+  handed_over,    // the holder read the line and wrote nothing back, or stayed silent
+  nobody_there,   // nothing accepted the connection
+  foreign_holder  // the holder answered: it is not ZelkVoice
+};
+
+// Connects once, writes the start URL and a line feed, ends its sending side and waits up to
+// `handoff_answer_wait` for an answer. A failed write still waits: the answer decides.
+HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t port = single_instance_port);
+
+inline constexpr char port_taken_caption[] = "ZelkVoice";
+inline constexpr char port_taken_text[] =
+    "ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm beenden "
+    "und ZelkVoice erneut starten.";
 
 }  // namespace zelk

@@ -50,7 +50,7 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
   const StartOptions options = read_start_options(arguments, origin);
 
   if (!steps.claim_single_instance(options.restart)) {
-    steps.hand_over_start_url(options.start_url);
+    if (steps.hand_over_start_url(options.start_url) == HandoffOutcome::foreign_holder) steps.show_warning_message(port_taken_caption, port_taken_text);
     return 0;
   }
 

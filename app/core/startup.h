@@ -10,6 +10,7 @@
 
 #include "app/bridge/key_watch_state.h"
 #include "app/core/event_queue.h"
+#include "app/core/single_instance.h"
 #include "app/webview/page_commands.h"
 #include "app/webview/service_url.h"
 #include "app/webview/web_view_settings.h"
@@ -21,7 +22,7 @@ struct StartupSteps {
   // Claims the single-instance port (keeping the listener for start_bridge_server); false when
   // another process holds it.
   std::function<bool(bool restart)> claim_single_instance;
-  std::function<void(const std::string& start_url)> hand_over_start_url;
+  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
   std::function<std::string()> program_path;
   std::function<std::optional<std::filesystem::path>()> data_folder;
   std::function<void(const std::string& program_path)> register_url_protocol;

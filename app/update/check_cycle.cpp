@@ -9,6 +9,36 @@ namespace {
 
 bool begins_with_mz(const ByteBuffer& bytes) { return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z'; }
 
+// A program named like one of the cycle's own files would delete or overwrite itself.
+bool is_work_file(UpdateFiles& files, const std::filesystem::path& program, const std::filesystem::path& folder) {
+  for (const char* name : {update_manifest_file, update_new_program_file, update_old_program_file}) {
+    if (program.filename() == name || files.same_file(program, folder / name)) return true;
+  }
+  return false;
+}
+
+// Moves the old program aside and the new one in; on a failure the program path gets a program back.
+CycleResult swap_in(UpdateFiles& files, const std::filesystem::path& folder, const std::filesystem::path& program,
+                    const ByteBuffer& verified) {
+  const std::filesystem::path new_program = folder / update_new_program_file;
+  const std::filesystem::path old_program = folder / update_old_program_file;
+  files.remove(old_program);
+  if (!files.rename(program, old_program)) return CycleResult::rename_away_failed;
+  CycleResult result = CycleResult::installed;
+  if (!files.rename(new_program, program)) {
+    result = CycleResult::rename_in_failed;
+    // The way back failed too: the verified bytes are a program as good as any to leave there.
+    if (!files.rename(old_program, program)) {
+      if (files.write_new(program, verified) != NewFileWrite::written) return CycleResult::program_path_empty;
+      files.remove(new_program);
+      result = CycleResult::installed;
+    }
+  }
+  // Best effort: the renames are done either way.
+  (void)files.sync_folder(folder);
+  return result;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> seconds_since_1970(std::chrono::system_clock::time_point now) {
@@ -22,6 +52,8 @@ CycleOutcome run_check_cycle(const UpdateConfig& config, const UpdateEnvironment
   UpdateFiles& files = *environment.files;
   const std::optional<std::filesystem::path> folder = program_folder(program_path);
   if (!folder) return {CycleResult::no_program_folder, {}};
+  const std::filesystem::path program = path_from_utf8(program_path);
+  if (is_work_file(files, program, *folder)) return {CycleResult::program_is_work_file, {}};
   const std::optional<std::uint64_t> seconds = seconds_since_1970(environment.now());
   if (!seconds) return {CycleResult::clock_before_1970, {}};
 
@@ -54,30 +86,23 @@ CycleOutcome run_check_cycle(const UpdateConfig& config, const UpdateEnvironment
   if (!environment.download(download_url(config.origin, version), new_program)) {
     return {CycleResult::program_download_failed, version};
   }
-  {
-    // Room for the version text, so the signed message is built in this one buffer.
-    FileRead program = files.read(new_program, largest_program, version.size());
-    if (program.status == FileRead::Status::failed) return {CycleResult::program_unreadable, version};
-    if (program.status == FileRead::Status::too_large || program.bytes.size() < smallest_program ||
-        !begins_with_mz(program.bytes)) {
-      files.remove(new_program);
-      return {CycleResult::program_rejected, version};
-    }
-    if (!verify_update(program.bytes, version, *signature, config.public_key)) {
-      files.remove(new_program);
-      return {CycleResult::signature_invalid, version};
-    }
-  }  // the program's bytes are released before the swap
-
-  const std::filesystem::path program = path_from_utf8(program_path);
-  const std::filesystem::path old_program = *folder / update_old_program_file;
-  files.remove(old_program);
-  if (!files.rename(program, old_program)) return {CycleResult::rename_away_failed, version};
-  if (!files.rename(new_program, program)) {
-    files.rename(old_program, program);
-    return {CycleResult::rename_in_failed, version};
+  // Room for the version text, so the signed message is built in this one buffer.
+  FileRead download = files.read(new_program, largest_program, version.size());
+  if (download.status == FileRead::Status::failed) return {CycleResult::program_unreadable, version};
+  // What is checked is what was read; the file itself may change from now on, so it goes.
+  files.remove(new_program);
+  if (download.status == FileRead::Status::too_large || download.bytes.size() < smallest_program ||
+      !begins_with_mz(download.bytes)) {
+    return {CycleResult::program_rejected, version};
   }
-  return {CycleResult::installed, version};
+  if (!verify_update(download.bytes, version, *signature, config.public_key)) {
+    return {CycleResult::signature_invalid, version};
+  }
+  // Made anew and exclusively, so nobody else holds it open or swapped it in before us.
+  if (files.write_new(new_program, download.bytes) != NewFileWrite::written) {
+    return {CycleResult::new_program_unwritten, version};
+  }
+  return {swap_in(files, *folder, program, download.bytes), version};
 }
 
 void run_update_loop(const UpdateConfig& config, const UpdateEnvironment& environment, const EventLoopProxy& proxy,

@@ -41,6 +41,7 @@ struct UpdateEnvironment {
 // after the pause.
 enum class CycleResult {
   no_program_folder,
+  program_is_work_file,  // the program itself is named like "ZelkVoice.new", "ZelkVoice.old" or "update.json"
   clock_before_1970,
   manifest_download_failed,
   manifest_unreadable,
@@ -53,8 +54,10 @@ enum class CycleResult {
   program_unreadable,
   program_rejected,  // size or "MZ"
   signature_invalid,
+  new_program_unwritten,  // the verified bytes could not be written into a new "ZelkVoice.new"
   rename_away_failed,
-  rename_in_failed,
+  rename_in_failed,    // the old program was moved back
+  program_path_empty,  // moving in, moving back and writing in place all failed
   installed,
 };
 
@@ -66,7 +69,10 @@ struct CycleOutcome {
 // Whole seconds since 1970-01-01 00:00:00 UTC, rounded down; nothing before that moment.
 std::optional<std::uint64_t> seconds_since_1970(std::chrono::system_clock::time_point now);
 
-// One cycle in the program's folder. It never leaves the program path without the old or the new program.
+// One cycle in the program's folder. Only the bytes that were verified are installed: the download is
+// deleted once read and those bytes are written into a "ZelkVoice.new" made anew, flushed to the disk,
+// then swapped in. The program path is left holding the old or the new program unless three
+// operations in a row fail (`program_path_empty`).
 CycleOutcome run_check_cycle(const UpdateConfig& config, const UpdateEnvironment& environment,
                              std::string_view program_path);
 

@@ -37,10 +37,20 @@ void UpdateFiles::remove(const std::filesystem::path& file) {
   std::filesystem::remove(file, ignored);
 }
 
+NewFileWrite UpdateFiles::write_new(const std::filesystem::path& file, const ByteBuffer& bytes) {
+  return platform::write_new_file(file, bytes.data(), bytes.size());
+}
+
 bool UpdateFiles::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return platform::replace_file(from, to);
+}
+
+bool UpdateFiles::sync_folder(const std::filesystem::path& folder) { return platform::sync_folder(folder); }
+
+bool UpdateFiles::same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
-  std::filesystem::rename(from, to, error);
-  return !error;
+  const bool same = std::filesystem::equivalent(a, b, error);
+  return !error && same;
 }
 
 }  // namespace zelk

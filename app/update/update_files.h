@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/update/byte_buffer.h"
+#include "platform/durable_files.h"
 
 namespace zelk {
 
@@ -13,6 +14,8 @@ struct FileRead {
   ByteBuffer bytes;
 };
 
+using NewFileWrite = platform::NewFileWrite;
+
 class UpdateFiles {
  public:
   virtual ~UpdateFiles() = default;
@@ -21,8 +24,14 @@ class UpdateFiles {
   virtual FileRead read(const std::filesystem::path& file, std::size_t max_size, std::size_t spare);
   // Errors are ignored: a file that cannot be removed is handled by the next step or cycle.
   virtual void remove(const std::filesystem::path& file);
+  // Creates the file anew (it must not exist), writes the bytes and flushes them to the disk.
+  virtual NewFileWrite write_new(const std::filesystem::path& file, const ByteBuffer& bytes);
   // Replaces an existing target.
   virtual bool rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Makes the renames in the folder durable.
+  virtual bool sync_folder(const std::filesystem::path& folder);
+  // Both name one file (through links too); false when either cannot be resolved.
+  virtual bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 };
 
 }  // namespace zelk

@@ -33,7 +33,12 @@ void run_updater(EventLoopProxy proxy, std::string program_path) {
 void remove_leftover_old_program(std::string_view program_path) {
   const std::optional<std::filesystem::path> folder = program_folder(program_path);
   if (!folder) return;
-  UpdateFiles().remove(*folder / update_old_program_file);
+  const std::filesystem::path program = path_from_utf8(program_path);
+  const std::filesystem::path old_program = *folder / update_old_program_file;
+  UpdateFiles files;
+  // A program started as "ZelkVoice.old" (by hand, or from a copy) keeps its own file.
+  if (program.filename() == update_old_program_file || files.same_file(program, old_program)) return;
+  files.remove(old_program);
 }
 
 }  // namespace zelk

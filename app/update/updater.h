@@ -12,7 +12,7 @@ namespace zelk {
 void run_updater(EventLoopProxy proxy, std::string program_path);
 
 // Deletes "ZelkVoice.old" beside the program, left by an earlier update; errors are ignored and
-// nothing happens when the program path has no parent folder.
+// nothing happens when the program path has no parent folder or the program is that file itself.
 void remove_leftover_old_program(std::string_view program_path);
 
 }  // namespace zelk

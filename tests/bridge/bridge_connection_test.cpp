@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bridge/request_deadline.h"
 #include "tests/bridge/memory_stream.h"
 
 namespace zelk {
@@ -58,8 +59,8 @@ std::string repeat(std::size_t count, const std::string& text) {
 
 const std::vector<std::string> open_headers = {"Host: 127.0.0.1:47812", "Origin: nui://zelk-bridge", "x-zelk: 1"};
 const std::string nui_cors = cors("nui://zelk-bridge");
-const std::string long_origin = "https://cfx-nui-" + repeat(300, "\xC3\xA9");      // 316 scalar values
-const std::string long_origin_cut = "https://cfx-nui-" + repeat(184, "\xC3\xA9");  // the first 200
+const std::string long_origin = "nui://" + repeat(300, "\xC3\xA9");      // 306 scalar values
+const std::string long_origin_cut = "nui://" + repeat(194, "\xC3\xA9");  // the first 200
 
 struct Case {
   const char* name;
@@ -138,9 +139,19 @@ const std::vector<Case> cases = {
     {"separator_is_no_white_space", post("/open", {"Origin: nui://zelk-bridge", "x-zelk: 1\x1F"}),
      status_403 + nui_cors + tail, std::nullopt},
     {"handoff_trimmed_of_unicode_white_space", "\xE3\x80\x80" + home + "#Ab-9\xC2\xA0\n", "", home + "#Ab-9"},
-    // Handoff lines.
-    {"lower_case_method_is_handoff", post("/open", open_headers).replace(0, 4, "post"), "", home},
-    {"get_is_handoff", request("GET /open HTTP/1.1", open_headers), "", home},
+    // Any other HTTP request is refused and posts nothing, so no web page raises the window.
+    {"lower_case_post_is_refused", post("/open", open_headers).replace(0, 4, "post"), status_403 + nui_cors + tail,
+     std::nullopt},
+    {"get_is_refused", request("GET /open HTTP/1.1", open_headers), status_403 + nui_cors + tail, std::nullopt},
+    {"get_from_a_website_is_refused", request("GET / HTTP/1.1", {"Host: 127.0.0.1:47812"}), status_403 + tail,
+     std::nullopt},
+    {"head_http_1_0_is_refused", request("HEAD / HTTP/1.0", {"Origin: https://cfx-nui-zelk"}),
+     status_403 + cors("https://cfx-nui-zelk") + tail, std::nullopt},
+    {"options_in_lower_case_is_refused", request("options /open HTTP/1.1", {"Origin: nui://zelk-bridge"}),
+     status_403 + nui_cors + tail, std::nullopt},
+    // Handoff lines: no HTTP version at the end.
+    {"get_without_version_is_handoff", "GET /open\n", "", home},
+    {"other_version_is_handoff", "GET / HTTP/2\n", "", home},
     {"empty_connection", "", "", home},
     {"handoff_pairing_url", home + "#Ab-9\n", "", home + "#Ab-9"},
     {"handoff_trimmed", " \t" + home + "#Ab-9 \r\n", "", home + "#Ab-9"},
@@ -163,8 +174,9 @@ const std::vector<Case> cases = {
      status_403 + nui_cors + tail, std::nullopt},
     {"header_too_long", post("/open", {"Origin: nui://zelk-bridge", "Cookie: " + std::string(9000, 'c'), "x-zelk: 1"}),
      status_403 + nui_cors + tail, std::nullopt},
-    {"header_time_out", "OPTIONS / HTTP/1.1\r\nOrigin: nui://zelk-bridge\r\n", status_204 + nui_cors + tail,
-     std::nullopt, ReceiveStatus::timed_out},
+    // Headers that do not arrive within the request's deadline are not answered.
+    {"header_time_out", "OPTIONS / HTTP/1.1\r\nOrigin: nui://zelk-bridge\r\n", "", std::nullopt,
+     ReceiveStatus::timed_out},
     {"headers_end_with_stream", "POST /open HTTP/1.1\r\nOrigin: nui://zelk-bridge\r\nx-zelk: 1",
      status_204 + nui_cors + tail, home},
 };
@@ -230,11 +242,48 @@ TEST(BridgeConnectionOrder, WritesTheResponseBeforePostingAndPostsEvenWhenTheWri
   }
 }
 
+// Each receive waits no longer than what is left of the request's deadline.
 TEST(BridgeConnectionOrder, SetsTheReceiveTimeOutBeforeReading) {
   MemoryStream stream({"OPTIONS / HTTP/1.1\r\n\r\n"}, ReceiveStatus::end);
   serve(stream);
   ASSERT_FALSE(stream.timeouts().empty());
-  EXPECT_EQ(stream.timeouts().front(), bridge_receive_timeout);
+  EXPECT_LE(stream.timeouts().front(), bridge_receive_timeout);
+  EXPECT_GT(stream.timeouts().front(), bridge_request_deadline - std::chrono::milliseconds(500));
+}
+
+TEST(RequestDeadline, BoundsEachReceiveAndRefusesToWaitPastIt) {
+  using std::chrono::milliseconds;
+  const auto now = DeadlineStream::Clock::now();
+  struct Row {
+    const char* name;
+    DeadlineStream::Clock::time_point deadline;
+    ReceiveStatus status;     // of the receive
+    bool reaches_the_socket;  // or is refused before it
+    milliseconds longest_timeout;
+  };
+  const Row rows[] = {
+      {"far off: the per-receive time-out", now + std::chrono::hours(1), ReceiveStatus::data, true, milliseconds(2000)},
+      {"near: what is left of it", now + milliseconds(300), ReceiveStatus::data, true, milliseconds(300)},
+      {"passed: no wait at all", now - milliseconds(1), ReceiveStatus::timed_out, false, milliseconds(0)},
+  };
+  for (const Row& row : rows) {
+    MemoryStream stream({"x"}, ReceiveStatus::end);
+    DeadlineStream request(stream, row.deadline, milliseconds(2000));
+    char byte = 0;
+    EXPECT_EQ(request.receive(&byte, 1).status, row.status) << row.name;
+    EXPECT_EQ(stream.receives(), row.reaches_the_socket ? 1 : 0) << row.name;
+    EXPECT_EQ(request.timed_out(), row.status == ReceiveStatus::timed_out) << row.name;
+    for (const milliseconds timeout : stream.timeouts()) {
+      EXPECT_GT(timeout.count(), 0) << row.name << ": zero would mean no time-out";
+      EXPECT_LE(timeout, row.longest_timeout) << row.name;
+    }
+  }
+  // A time-out from the socket itself also counts as the deadline.
+  MemoryStream silent({}, ReceiveStatus::timed_out);
+  DeadlineStream request(silent, now + std::chrono::hours(1), milliseconds(2000));
+  char byte = 0;
+  (void)request.receive(&byte, 1);
+  EXPECT_TRUE(request.timed_out());
 }
 
 // A socket that refuses the receive time-out is still served, only without it.
@@ -285,17 +334,36 @@ TEST(BridgeLingeringClose, HandoffAndFailuresAreNotAnsweredOrDrained) {
   }
 }
 
-TEST(AllowedBridgeOrigin, PrefixesAndControlCharacters) {
+TEST(AllowedBridgeOrigin, PrefixesLabelsAndControlCharacters) {
   struct Row {
     std::string origin;
     bool allowed;
   };
   const std::vector<Row> rows = {
-      {"nui://zelk", true},        {"https://cfx-nui-zelk", true}, {"nui://", true},
-      {"https://cfx-nui-", true},  {"nui:/zelk", false},           {"http://cfx-nui-zelk", false},
-      {"NUI://zelk", false},       {" nui://zelk", false},         {"", false},
-      {"nui://a\nb", false},       {"nui://a\x1F", false},         {std::string("nui://a\0b", 9), false},
+      {"nui://zelk", true},
+      {"https://cfx-nui-zelk", true},
+      {"nui://", true},
+      {"https://cfx-nui-", false},
+      {"nui:/zelk", false},
+      {"http://cfx-nui-zelk", false},
+      {"NUI://zelk", false},
+      {" nui://zelk", false},
+      {"", false},
+      {"nui://a\nb", false},
+      {"nui://a\x1F", false},
+      {std::string("nui://a\0b", 9), false},
       {"nui://a b\xC2\x85", true},  // U+0085 is no C0 control; only C0 and DEL are refused
+      // After the in-game prefix: one host label, nothing a public name can be.
+      {"https://cfx-nui-zelk-Radio_2", true},
+      {"https://cfx-nui-attacker.example.com", false},
+      {"https://cfx-nui-zelk.", false},
+      {"https://cfx-nui-zelk:443", false},
+      {"https://cfx-nui-zelk/", false},
+      {"https://cfx-nui-zelk@example.com", false},
+      {"https://cfx-nui-zelk radio", false},
+      {"https://cfx-nui-z\xC3\xA9lk", false},
+      // The other prefix keeps its old rule.
+      {"nui://zelk.example.com:80/x", true},
   };
   for (const Row& row : rows) EXPECT_EQ(is_allowed_bridge_origin(row.origin), row.allowed) << row.origin;
 }

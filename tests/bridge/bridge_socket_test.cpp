@@ -91,12 +91,45 @@ TEST(BridgeSocket, LingeringAfterTheAnswerIsBoundedInTime) {
 
 TEST(BridgeSocket, HandoffLinesAndEmptyConnectionsAreNotAnswered) {
   BridgeServerThread server(service);
-  hand_over_start_url(home + "#Ab-1", server.port());
-  EXPECT_EQ(exchange(server.port(), "GET / HTTP/1.1\r\n\r\n"), "");
+  EXPECT_EQ(hand_over_start_url(home + "#Ab-1", server.port()), HandoffOutcome::handed_over);
   { auto connected_and_closed = platform::connect_to_loopback(server.port()); }
-  const std::vector<AppEvent> expected{AppEvent::Navigate{home + "#Ab-1"}, AppEvent::Navigate{home},
-                                       AppEvent::Navigate{home}};
-  EXPECT_EQ(server.events(3), expected);
+  const std::vector<AppEvent> expected{AppEvent::Navigate{home + "#Ab-1"}, AppEvent::Navigate{home}};
+  EXPECT_EQ(server.events(2), expected);
+}
+
+// What an <img src="http://127.0.0.1:47812/"> on any page sends: refused, and the window stays put.
+TEST(BridgeSocket, AGetFromAWebPageIsRefusedAndPostsNothing) {
+  BridgeServerThread server(service);
+  EXPECT_EQ(exchange(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:47812\r\nAccept: image/*\r\n\r\n"),
+            "HTTP/1.1 403 Forbidden\r\n" + tail);
+  EXPECT_TRUE(server.events(1, 300ms).empty());
+}
+
+// A client that drips its request one byte at a time is cut off at the request's deadline, and a
+// game's POST queued behind it is still answered in time.
+TEST(BridgeSocket, ADrippingClientHoldsTheServerOnlyUntilTheRequestDeadline) {
+  BridgeServerThread server(service);
+  std::optional<platform::Stream> dripping = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(dripping);
+  ASSERT_TRUE(dripping->set_receive_timeout(10s));
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    const std::string request = "OPTIONS /open HTTP/1.1\r\nOrigin: nui://zelk\r\n" + std::string(100, 'x');
+    for (const char byte : request) {
+      if (done.load() || !dripping->write_all(std::string(1, byte))) return;
+      std::this_thread::sleep_for(300ms);
+    }
+  });
+  std::this_thread::sleep_for(50ms);  // let the server take the dripping one first
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(exchange(server.port(), pair_post("")), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  const auto answered_after = std::chrono::steady_clock::now() - start;
+  const std::optional<std::string> dropped = testing::read_to_end(*dripping);  // a clean end or a reset
+  EXPECT_TRUE(!dropped || dropped->empty()) << "the dripping client got an answer: " << *dropped;
+  done.store(true);
+  drip.join();
+  EXPECT_LT(answered_after, 2500ms);
+  EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
 }
 
 TEST(BridgeSocket, SilentClientIsDroppedAfterTheTimeOutAndTheNextIsServed) {

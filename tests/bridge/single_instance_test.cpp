@@ -79,7 +79,8 @@ TEST(SingleInstance, RestartGivesUpAfterAboutFiveSecondsAndHandsOverToTheHolder)
   EXPECT_LT(took, 10s);
 
   const std::string start_url = "https://zelkvoice.app/#Ab-1";
-  hand_over_start_url(start_url, held.port());
+  // Nobody accepts before our wait ends: a silent holder passes for the running instance.
+  EXPECT_EQ(hand_over_start_url(start_url, held.port()), HandoffOutcome::handed_over);
   std::optional<platform::Stream> handed = held.accept();
   ASSERT_TRUE(handed);
   ASSERT_TRUE(handed->set_receive_timeout(5s));
@@ -95,11 +96,49 @@ TEST(SingleInstance, HandoffToAPortWhereNothingListensGivesUp) {
     port = released.port();
   }
   const auto start = clock::now();
-  hand_over_start_url("https://zelkvoice.app/#Ab-1", port);
+  EXPECT_EQ(hand_over_start_url("https://zelkvoice.app/#Ab-1", port), HandoffOutcome::nobody_there);
   // Generous: Windows itself retries a refused loopback connect for about two seconds.
   EXPECT_LT(clock::now() - start, 10s);
   // And it left nothing behind that holds the port.
   EXPECT_TRUE(claim_single_instance(false, port));
+}
+
+// The holder of the port, as seen by a second start: what it does with the handoff line decides.
+TEST(SingleInstance, HandoffTellsTheRunningInstanceFromAForeignHolder) {
+  struct Row {
+    const char* name;
+    std::string answer;                   // written back after the line was read
+    std::chrono::milliseconds keep_open;  // before the holder closes
+    HandoffOutcome expected;
+    std::chrono::milliseconds longest_wait;  // of the second start
+  };
+  const Row rows[] = {
+      {"reads and closes, as ZelkVoice does", "", 0ms, HandoffOutcome::handed_over, 900ms},
+      {"reads and stays silent", "", 3000ms, HandoffOutcome::handed_over, 2500ms},
+      {"answers like a web server", "HTTP/1.1 400 Bad Request\r\n\r\n", 0ms, HandoffOutcome::foreign_holder, 900ms},
+      {"answers and stays open", "?", 3000ms, HandoffOutcome::foreign_holder, 900ms},
+  };
+  const std::string start_url = "https://zelkvoice.app/#Ab-1";
+  for (const Row& row : rows) {
+    platform::Listener held = holder();
+    std::string received;
+    std::thread serve([&] {
+      std::optional<platform::Stream> handed = held.accept();
+      if (!handed || !handed->set_receive_timeout(5s)) return;
+      received = testing::read_to_end(*handed).value_or("failed");
+      if (!row.answer.empty()) (void)handed->write_all(row.answer);
+      std::this_thread::sleep_for(row.keep_open);
+    });
+    const auto start = clock::now();
+    EXPECT_EQ(hand_over_start_url(start_url, held.port()), row.expected) << row.name;
+    const auto took = clock::now() - start;
+    serve.join();
+    EXPECT_EQ(received, start_url + "\n") << row.name << ": the line, then the end of our sending side";
+    EXPECT_LT(took, row.longest_wait) << row.name;
+    if (row.keep_open > 0ms && row.expected == HandoffOutcome::handed_over) {
+      EXPECT_GE(took, handoff_answer_wait - 100ms) << row.name;
+    }
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct Fixture : ::testing::Test {
   PageCommandActions actions = recording_actions(log);
   std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
   bool claim_succeeds = true;
+  HandoffOutcome handoff = HandoffOutcome::handed_over;
   bool web_view_succeeds = true;
   std::string program_path = "/opt/zelk/zelkvoice";
   std::optional<platform::WebViewBuilder> builder;
@@ -48,7 +49,10 @@ struct Fixture : ::testing::Test {
       log.push_back(restart ? "claim restart" : "claim");
       return claim_succeeds;
     };
-    steps.hand_over_start_url = [this](const std::string& url) { log.push_back("hand over " + url); };
+    steps.hand_over_start_url = [this](const std::string& url) {
+      log.push_back("hand over " + url);
+      return handoff;
+    };
     steps.program_path = [this] {
       log.push_back("program path");
       return program_path;
@@ -114,8 +118,20 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
 
 TEST_F(Fixture, SecondInstanceOnlyHandsOver) {
   claim_succeeds = false;
-  EXPECT_EQ(start({"zelkvoice", "--restart", "zelkvoice:pair/T1", "zelkvoice:pair/T2"}), 0);
-  EXPECT_THAT(log, ElementsAre("claim restart", "hand over https://zelkvoice.app/#T1"));
+  for (const HandoffOutcome outcome : {HandoffOutcome::handed_over, HandoffOutcome::nobody_there}) {
+    log.clear();
+    handoff = outcome;
+    EXPECT_EQ(start({"zelkvoice", "--restart", "zelkvoice:pair/T1", "zelkvoice:pair/T2"}), 0);
+    EXPECT_THAT(log, ElementsAre("claim restart", "hand over https://zelkvoice.app/#T1"));
+  }
+}
+
+// Another program on the port answered the handoff: say so instead of vanishing without a window.
+TEST_F(Fixture, AForeignHolderOfThePortGetsTheMessageAndNothingElse) {
+  claim_succeeds = false;
+  handoff = HandoffOutcome::foreign_holder;
+  EXPECT_EQ(start({"zelkvoice"}), 0);
+  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/", "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
 }
 
 TEST_F(Fixture, BuildWithoutUpdaterStartsNoUpdater) {

@@ -2,8 +2,12 @@
 """One running instance: later starts hand over their link; the bridge pairs from the game's pages."""
 import os
 import shutil
+import socket
 import subprocess
+import threading
 import time
+import urllib.error
+import urllib.request
 
 import harness
 from harness import check
@@ -64,9 +68,67 @@ def the_game_pairs_through_the_bridge(s):
     s.wait_report("hash #GameTok9")
     status, _ = harness.post("/pair/Other", {"Origin": "https://example.com", "x-zelk": "1"})
     check(status == 403, status)
+    # A public name that begins like an in-game page is no in-game page.
+    status, headers = harness.post("/pair/Other", {"Origin": "https://cfx-nui-attacker.example.com", "x-zelk": "1"})
+    check(status == 403 and "Access-Control-Allow-Origin" not in headers, (status, headers))
+    # What an <img> on any web page sends: refused, and the game keeps the focus.
+    game = s.start_game_window()
+    check(s.focused_window() == game, "the game window should have the focus first")
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{harness.INSTANCE_PORT}/", timeout=5) as response:
+            status = response.status
+    except urllib.error.HTTPError as error:
+        status = error.code
+    check(status == 403, status)
     time.sleep(0.5)
+    check(s.focused_window() == game, "a GET brought the app to the front")
     check(not any(line.startswith("hash #Other") for line in s.report_lines()), s.report_lines())
 
 
+def a_foreign_server_on_the_port_gets_the_message_box(s):
+    # Some other program holds the port and answers what it reads, as a web server does.
+    received = []
+    foreign = socket.create_server(("127.0.0.1", harness.INSTANCE_PORT))
+
+    def answer():
+        connection, _ = foreign.accept()
+        with connection:
+            connection.settimeout(5)
+            data = b""
+            while not data.endswith(b"\n"):
+                chunk = connection.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+            received.append(data)
+            connection.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+
+    server = threading.Thread(target=answer, daemon=True)
+    server.start()
+    s.start_server()
+    app = s.start_app()
+
+    dialogs = []
+
+    def find_dialog():
+        for window in s.visible_windows():
+            kind = s.x("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE").stdout
+            if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
+                dialogs.append(window)
+        return dialogs
+
+    harness.wait_until(find_dialog, 15, "no message box titled ZelkVoice")
+    server.join(5)
+    foreign.close()
+    check(received == [(harness.HOME_URL + "\n").encode()], f"the foreign server read {received!r}")
+    check(app.poll() is None, "the app must wait for the box to be closed")
+    check(all(window in dialogs for window in s.visible_windows()), "a window besides the message box")
+    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+    s.x("xdotool", "key", "Return")
+    check(harness.wait_exit(app, 10) == 0, "exit code")
+    check(not os.path.exists(s.data_folder), "a start that could not run wrote its data folder")
+
+
 if __name__ == "__main__":
-    harness.run([later_starts_hand_over_and_bring_the_window_to_the_front, the_game_pairs_through_the_bridge])
+    harness.run([later_starts_hand_over_and_bring_the_window_to_the_front, the_game_pairs_through_the_bridge,
+                 a_foreign_server_on_the_port_gets_the_message_box])

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "call_log.h"
@@ -46,7 +46,6 @@ class ComObject : public Iface {
   Iface* com() { return this; }
   static Self* self(Iface* iface) { return static_cast<Self*>(iface); }
 
-  void add_ref() { refs_.fetch_add(1); }
   void release() { release(this); }
 
   // Not const: the SDK header declares lpVtbl without const in C++.
@@ -124,5 +123,19 @@ struct FixedName {
 
 // A copy of a text for an out-parameter, freed by the caller with CoTaskMemFree.
 LPWSTR task_string(const std::wstring& text);
+
+// Fills an out-parameter, or answers E_POINTER for a missing one.
+template <typename T, typename V>
+HRESULT set_out(T* out, V value) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+inline HRESULT set_out_string(LPWSTR* out, const std::wstring& text) {
+  if (out == nullptr) return E_POINTER;
+  *out = task_string(text);
+  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+}
 
 }  // namespace fake_webview2

@@ -35,13 +35,6 @@ void Controller::poll_events() {
 
 namespace {
 
-template <typename T>
-HRESULT put_value(T* out, T value) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
 std::string json_color(const COREWEBVIEW2_COLOR& color) {
   return json_array({json_number(static_cast<long long>(color.A)), json_number(static_cast<long long>(color.R)),
                      json_number(static_cast<long long>(color.G)), json_number(static_cast<long long>(color.B))});
@@ -63,7 +56,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
 
   table.get_IsVisible = [](ICoreWebView2Controller4* This, BOOL* visible) -> HRESULT {
     log_call(Names::interface_name, "get_IsVisible");
-    return put_value(visible, self(This)->visible);
+    return set_out(visible, self(This)->visible);
   };
   table.put_IsVisible = [](ICoreWebView2Controller4* This, BOOL visible) -> HRESULT {
     log_call(Names::interface_name, "put_IsVisible", {json_bool(visible)});
@@ -72,7 +65,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_Bounds = [](ICoreWebView2Controller4* This, RECT* bounds) -> HRESULT {
     log_call(Names::interface_name, "get_Bounds");
-    return put_value(bounds, self(This)->bounds);
+    return set_out(bounds, self(This)->bounds);
   };
   table.put_Bounds = [](ICoreWebView2Controller4* This, RECT bounds) -> HRESULT {
     log_call(Names::interface_name, "put_Bounds", {json_rect(bounds)});
@@ -81,7 +74,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_ZoomFactor = [](ICoreWebView2Controller4* This, double* zoom) -> HRESULT {
     log_call(Names::interface_name, "get_ZoomFactor");
-    return put_value(zoom, self(This)->zoom);
+    return set_out(zoom, self(This)->zoom);
   };
   table.put_ZoomFactor = [](ICoreWebView2Controller4* This, double zoom) -> HRESULT {
     log_call(Names::interface_name, "put_ZoomFactor", {json_number(zoom)});
@@ -102,7 +95,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_ParentWindow = [](ICoreWebView2Controller4* This, HWND* parent) -> HRESULT {
     log_call(Names::interface_name, "get_ParentWindow");
-    return put_value(parent, self(This)->parent);
+    return set_out(parent, self(This)->parent);
   };
   table.put_ParentWindow = [](ICoreWebView2Controller4* This, HWND parent) -> HRESULT {
     log_call(Names::interface_name, "put_ParentWindow",
@@ -135,7 +128,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_DefaultBackgroundColor = [](ICoreWebView2Controller4* This, COREWEBVIEW2_COLOR* color) -> HRESULT {
     log_call(Names::interface_name, "get_DefaultBackgroundColor");
-    return put_value(color, self(This)->background);
+    return set_out(color, self(This)->background);
   };
   table.put_DefaultBackgroundColor = [](ICoreWebView2Controller4* This, COREWEBVIEW2_COLOR color) -> HRESULT {
     log_call(Names::interface_name, "put_DefaultBackgroundColor", {json_color(color)});
@@ -144,7 +137,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_RasterizationScale = [](ICoreWebView2Controller4* This, double* scale) -> HRESULT {
     log_call(Names::interface_name, "get_RasterizationScale");
-    return put_value(scale, self(This)->rasterization_scale);
+    return set_out(scale, self(This)->rasterization_scale);
   };
   table.put_RasterizationScale = [](ICoreWebView2Controller4* This, double scale) -> HRESULT {
     log_call(Names::interface_name, "put_RasterizationScale", {json_number(scale)});
@@ -153,7 +146,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_ShouldDetectMonitorScaleChanges = [](ICoreWebView2Controller4* This, BOOL* detects) -> HRESULT {
     log_call(Names::interface_name, "get_ShouldDetectMonitorScaleChanges");
-    return put_value(detects, self(This)->detects_scale_changes);
+    return set_out(detects, self(This)->detects_scale_changes);
   };
   table.put_ShouldDetectMonitorScaleChanges = [](ICoreWebView2Controller4* This, BOOL detects) -> HRESULT {
     log_call(Names::interface_name, "put_ShouldDetectMonitorScaleChanges", {json_bool(detects)});
@@ -162,7 +155,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_BoundsMode = [](ICoreWebView2Controller4* This, COREWEBVIEW2_BOUNDS_MODE* mode) -> HRESULT {
     log_call(Names::interface_name, "get_BoundsMode");
-    return put_value(mode, self(This)->bounds_mode);
+    return set_out(mode, self(This)->bounds_mode);
   };
   table.put_BoundsMode = [](ICoreWebView2Controller4* This, COREWEBVIEW2_BOUNDS_MODE mode) -> HRESULT {
     log_call(Names::interface_name, "put_BoundsMode", {json_number(static_cast<long long>(mode))});
@@ -171,7 +164,7 @@ void Controller::implement(ICoreWebView2Controller4Vtbl& table) {
   };
   table.get_AllowExternalDrop = [](ICoreWebView2Controller4* This, BOOL* allows) -> HRESULT {
     log_call(Names::interface_name, "get_AllowExternalDrop");
-    return put_value(allows, self(This)->allows_external_drop);
+    return set_out(allows, self(This)->allows_external_drop);
   };
   table.put_AllowExternalDrop = [](ICoreWebView2Controller4* This, BOOL allows) -> HRESULT {
     log_call(Names::interface_name, "put_AllowExternalDrop", {json_bool(allows)});

@@ -54,19 +54,6 @@ HRESULT take_deferral(Iface* This, ICoreWebView2Deferral** deferral) {
   return S_OK;
 }
 
-HRESULT put_string(LPWSTR* out, const std::wstring& text) {
-  if (out == nullptr) return E_POINTER;
-  *out = task_string(text);
-  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
-template <typename T, typename V>
-HRESULT put_value(T* out, V value) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
 }  // namespace
 
 // --- NavigationStarting ---
@@ -74,19 +61,19 @@ HRESULT put_value(T* out, V value) {
 void NavigationStartingArgs::implement(ICoreWebView2NavigationStartingEventArgs3Vtbl& table) {
   table.get_Uri = [](ICoreWebView2NavigationStartingEventArgs3* This, LPWSTR* uri) -> HRESULT {
     log_call(Names::interface_name, "get_Uri");
-    return put_string(uri, self(This)->uri);
+    return set_out_string(uri, self(This)->uri);
   };
   table.get_IsUserInitiated = [](ICoreWebView2NavigationStartingEventArgs3*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_IsUserInitiated");
-    return put_value(value, FALSE);
+    return set_out(value, FALSE);
   };
   table.get_IsRedirected = [](ICoreWebView2NavigationStartingEventArgs3*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_IsRedirected");
-    return put_value(value, FALSE);
+    return set_out(value, FALSE);
   };
   table.get_Cancel = [](ICoreWebView2NavigationStartingEventArgs3* This, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_Cancel");
-    return put_value(value, self(This)->cancel.load());
+    return set_out(value, self(This)->cancel.load());
   };
   table.put_Cancel = [](ICoreWebView2NavigationStartingEventArgs3* This, BOOL value) -> HRESULT {
     log_call(Names::interface_name, "put_Cancel", {json_bool(value)});
@@ -95,7 +82,7 @@ void NavigationStartingArgs::implement(ICoreWebView2NavigationStartingEventArgs3
   };
   table.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs3* This, UINT64* value) -> HRESULT {
     log_call(Names::interface_name, "get_NavigationId");
-    return put_value(value, self(This)->navigation_id);
+    return set_out(value, self(This)->navigation_id);
   };
 }
 
@@ -104,11 +91,11 @@ void NavigationStartingArgs::implement(ICoreWebView2NavigationStartingEventArgs3
 void WebMessageArgs::implement(ICoreWebView2WebMessageReceivedEventArgs2Vtbl& table) {
   table.get_Source = [](ICoreWebView2WebMessageReceivedEventArgs2* This, LPWSTR* source) -> HRESULT {
     log_call(Names::interface_name, "get_Source");
-    return put_string(source, self(This)->source);
+    return set_out_string(source, self(This)->source);
   };
   table.get_WebMessageAsJson = [](ICoreWebView2WebMessageReceivedEventArgs2* This, LPWSTR* json) -> HRESULT {
     log_call(Names::interface_name, "get_WebMessageAsJson");
-    return put_string(json, self(This)->json);
+    return set_out_string(json, self(This)->json);
   };
   table.TryGetWebMessageAsString = [](ICoreWebView2WebMessageReceivedEventArgs2* This, LPWSTR* text) -> HRESULT {
     log_call(Names::interface_name, "TryGetWebMessageAsString");
@@ -116,7 +103,7 @@ void WebMessageArgs::implement(ICoreWebView2WebMessageReceivedEventArgs2Vtbl& ta
     *text = nullptr;
     const auto& message = self(This)->text;
     // Like the engine: a message that is not a string fails and leaves nothing.
-    return message ? put_string(text, *message) : E_INVALIDARG;
+    return message ? set_out_string(text, *message) : E_INVALIDARG;
   };
 }
 
@@ -125,7 +112,7 @@ void WebMessageArgs::implement(ICoreWebView2WebMessageReceivedEventArgs2Vtbl& ta
 void NewWindowArgs::implement(ICoreWebView2NewWindowRequestedEventArgs3Vtbl& table) {
   table.get_Uri = [](ICoreWebView2NewWindowRequestedEventArgs3* This, LPWSTR* uri) -> HRESULT {
     log_call(Names::interface_name, "get_Uri");
-    return put_string(uri, self(This)->uri);
+    return set_out_string(uri, self(This)->uri);
   };
   table.put_NewWindow = [](ICoreWebView2NewWindowRequestedEventArgs3* This, ICoreWebView2* window) -> HRESULT {
     log_call(Names::interface_name, "put_NewWindow", {json_null});
@@ -139,18 +126,18 @@ void NewWindowArgs::implement(ICoreWebView2NewWindowRequestedEventArgs3Vtbl& tab
   };
   table.get_Handled = [](ICoreWebView2NewWindowRequestedEventArgs3* This, BOOL* handled) -> HRESULT {
     log_call(Names::interface_name, "get_Handled");
-    return put_value(handled, self(This)->handled.load());
+    return set_out(handled, self(This)->handled.load());
   };
   table.get_IsUserInitiated = [](ICoreWebView2NewWindowRequestedEventArgs3*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_IsUserInitiated");
-    return put_value(value, TRUE);
+    return set_out(value, TRUE);
   };
   table.GetDeferral = [](ICoreWebView2NewWindowRequestedEventArgs3* This, ICoreWebView2Deferral** deferral) -> HRESULT {
     return take_deferral<NewWindowArgs>(This, deferral);
   };
   table.get_Name = [](ICoreWebView2NewWindowRequestedEventArgs3*, LPWSTR* name) -> HRESULT {
     log_call(Names::interface_name, "get_Name");
-    return put_string(name, L"");
+    return set_out_string(name, L"");
   };
 }
 
@@ -159,20 +146,20 @@ void NewWindowArgs::implement(ICoreWebView2NewWindowRequestedEventArgs3Vtbl& tab
 void PermissionArgs::implement(ICoreWebView2PermissionRequestedEventArgs3Vtbl& table) {
   table.get_Uri = [](ICoreWebView2PermissionRequestedEventArgs3* This, LPWSTR* uri) -> HRESULT {
     log_call(Names::interface_name, "get_Uri");
-    return put_string(uri, self(This)->uri);
+    return set_out_string(uri, self(This)->uri);
   };
   table.get_PermissionKind = [](ICoreWebView2PermissionRequestedEventArgs3* This,
                                 COREWEBVIEW2_PERMISSION_KIND* kind) -> HRESULT {
     log_call(Names::interface_name, "get_PermissionKind");
-    return put_value(kind, self(This)->kind);
+    return set_out(kind, self(This)->kind);
   };
   table.get_IsUserInitiated = [](ICoreWebView2PermissionRequestedEventArgs3*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_IsUserInitiated");
-    return put_value(value, TRUE);
+    return set_out(value, TRUE);
   };
   table.get_State = [](ICoreWebView2PermissionRequestedEventArgs3* This, COREWEBVIEW2_PERMISSION_STATE* state) -> HRESULT {
     log_call(Names::interface_name, "get_State");
-    return put_value(state, self(This)->state.load());
+    return set_out(state, self(This)->state.load());
   };
   table.put_State = [](ICoreWebView2PermissionRequestedEventArgs3* This, COREWEBVIEW2_PERMISSION_STATE state) -> HRESULT {
     log_call(Names::interface_name, "put_State", {json_number(static_cast<long long>(state))});
@@ -187,7 +174,7 @@ void PermissionArgs::implement(ICoreWebView2PermissionRequestedEventArgs3Vtbl& t
   };
   table.get_Handled = [](ICoreWebView2PermissionRequestedEventArgs3* This, BOOL* handled) -> HRESULT {
     log_call(Names::interface_name, "get_Handled");
-    return put_value(handled, self(This)->handled.load());
+    return set_out(handled, self(This)->handled.load());
   };
   table.put_Handled = [](ICoreWebView2PermissionRequestedEventArgs3* This, BOOL handled) -> HRESULT {
     log_call(Names::interface_name, "put_Handled", {json_bool(handled)});
@@ -196,7 +183,7 @@ void PermissionArgs::implement(ICoreWebView2PermissionRequestedEventArgs3Vtbl& t
   };
   table.get_SavesInProfile = [](ICoreWebView2PermissionRequestedEventArgs3* This, BOOL* saves) -> HRESULT {
     log_call(Names::interface_name, "get_SavesInProfile");
-    return put_value(saves, self(This)->saves_in_profile.load());
+    return set_out(saves, self(This)->saves_in_profile.load());
   };
   table.put_SavesInProfile = [](ICoreWebView2PermissionRequestedEventArgs3* This, BOOL saves) -> HRESULT {
     log_call(Names::interface_name, "put_SavesInProfile", {json_bool(saves)});
@@ -210,20 +197,20 @@ void PermissionArgs::implement(ICoreWebView2PermissionRequestedEventArgs3Vtbl& t
 void NavigationCompletedArgs::implement(ICoreWebView2NavigationCompletedEventArgs2Vtbl& table) {
   table.get_IsSuccess = [](ICoreWebView2NavigationCompletedEventArgs2* This, BOOL* success) -> HRESULT {
     log_call(Names::interface_name, "get_IsSuccess");
-    return put_value(success, self(This)->success);
+    return set_out(success, self(This)->success);
   };
   table.get_WebErrorStatus = [](ICoreWebView2NavigationCompletedEventArgs2* This,
                                 COREWEBVIEW2_WEB_ERROR_STATUS* status) -> HRESULT {
     log_call(Names::interface_name, "get_WebErrorStatus");
-    return put_value(status, self(This)->status);
+    return set_out(status, self(This)->status);
   };
   table.get_NavigationId = [](ICoreWebView2NavigationCompletedEventArgs2* This, UINT64* id) -> HRESULT {
     log_call(Names::interface_name, "get_NavigationId");
-    return put_value(id, self(This)->navigation_id);
+    return set_out(id, self(This)->navigation_id);
   };
   table.get_HttpStatusCode = [](ICoreWebView2NavigationCompletedEventArgs2* This, int* code) -> HRESULT {
     log_call(Names::interface_name, "get_HttpStatusCode");
-    return put_value(code, self(This)->success ? 200 : 0);
+    return set_out(code, self(This)->success ? 200 : 0);
   };
 }
 

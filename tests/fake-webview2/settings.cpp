@@ -8,7 +8,7 @@ BOOL Settings::flag(const std::string& name) {
   const std::lock_guard<std::mutex> guard(lock);
   const auto found = flags.find(name);
   if (found != flags.end()) return found->second;
-  return name == "IsReputationCheckingRequired" || name == "IsNonClientRegionSupportEnabled" ? FALSE : TRUE;
+  return name == "IsPasswordAutosaveEnabled" || name == "IsNonClientRegionSupportEnabled" ? FALSE : TRUE;
 }
 
 void Settings::set_flag(const std::string& name, BOOL value) {

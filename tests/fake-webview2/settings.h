@@ -19,7 +19,7 @@ class Settings : public ComObject<Settings, ICoreWebView2Settings9, ICoreWebView
       &IID_ICoreWebView2Settings8, &IID_ICoreWebView2Settings9};
   static void implement(ICoreWebView2Settings9Vtbl& table);
 
-  // The engine's defaults: every switch on but reputation checking and the non-client region.
+  // The engine's defaults: every switch on but password autosave and the non-client region.
   BOOL flag(const std::string& name);
   void set_flag(const std::string& name, BOOL value);
 

@@ -14,19 +14,6 @@ bool is_fragment_navigation(const std::wstring& current, const std::wstring& tar
 
 namespace {
 
-template <typename T>
-HRESULT put_value(T* out, T value) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
-HRESULT put_string(LPWSTR* out, const std::wstring& text) {
-  if (out == nullptr) return E_POINTER;
-  *out = task_string(text);
-  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
 ICoreWebView2* as_sender(WebView* view) { return reinterpret_cast<ICoreWebView2*>(view->com()); }
 
 // The handlers of `event`, each called with the web view and `args` on this (the UI) thread.
@@ -137,7 +124,7 @@ void WebView::implement(ICoreWebView2_27Vtbl& table) {
   };
   table.get_Source = [](ICoreWebView2_27* This, LPWSTR* uri) -> HRESULT {
     log_call(Names::interface_name, "get_Source");
-    return put_string(uri, self(This)->source);
+    return set_out_string(uri, self(This)->source);
   };
   table.Navigate = [](ICoreWebView2_27* This, LPCWSTR uri) -> HRESULT {
     log_call(Names::interface_name, "Navigate", {json_string(uri)});
@@ -195,11 +182,11 @@ void WebView::implement(ICoreWebView2_27Vtbl& table) {
   };
   table.get_CanGoBack = [](ICoreWebView2_27*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_CanGoBack");
-    return put_value<BOOL>(value, FALSE);
+    return set_out(value, FALSE);
   };
   table.get_CanGoForward = [](ICoreWebView2_27*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_CanGoForward");
-    return put_value<BOOL>(value, FALSE);
+    return set_out(value, FALSE);
   };
   table.PostWebMessageAsJson = [](ICoreWebView2_27*, LPCWSTR json) -> HRESULT {
     log_call(Names::interface_name, "PostWebMessageAsJson", {json_string(json)});
@@ -211,11 +198,11 @@ void WebView::implement(ICoreWebView2_27Vtbl& table) {
   };
   table.get_BrowserProcessId = [](ICoreWebView2_27*, UINT32* id) -> HRESULT {
     log_call(Names::interface_name, "get_BrowserProcessId");
-    return put_value<UINT32>(id, GetCurrentProcessId());
+    return set_out(id, static_cast<UINT32>(GetCurrentProcessId()));
   };
   table.get_DocumentTitle = [](ICoreWebView2_27*, LPWSTR* title) -> HRESULT {
     log_call(Names::interface_name, "get_DocumentTitle");
-    return put_string(title, L"");
+    return set_out_string(title, L"");
   };
   table.OpenDevToolsWindow = [](ICoreWebView2_27*) -> HRESULT {
     log_call(Names::interface_name, "OpenDevToolsWindow");
@@ -223,7 +210,7 @@ void WebView::implement(ICoreWebView2_27Vtbl& table) {
   };
   table.get_ContainsFullScreenElement = [](ICoreWebView2_27*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_ContainsFullScreenElement");
-    return put_value<BOOL>(value, FALSE);
+    return set_out(value, FALSE);
   };
   table.AddWebResourceRequestedFilter = [](ICoreWebView2_27*, LPCWSTR uri,
                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) -> HRESULT {

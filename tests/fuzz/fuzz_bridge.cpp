@@ -43,6 +43,14 @@ void check_response(std::string_view response) {
     }
   }
   require(lines == 4 || lines == 9);  // status, tail of three lines, with or without the five CORS lines
+  // The CORS block names only an allowed origin.
+  const std::string_view allow = "Access-Control-Allow-Origin: ";
+  const std::size_t at = response.find(allow);
+  require((at == std::string_view::npos) == (lines == 4));
+  if (at != std::string_view::npos) {
+    const std::size_t from = at + allow.size();
+    require(is_allowed_bridge_origin(response.substr(from, response.find("\r\n", from) - from)));
+  }
 }
 
 }  // namespace
@@ -72,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(event->is<AppEvent::Navigate>());
     require(is_service_url(event->as<AppEvent::Navigate>().url, service));
     // A navigation follows only a handoff (nothing written) or a 204 to a POST.
-    require(written.empty() || starts_with(written, "HTTP/1.1 204"));
+    require(written.empty() || (starts_with(written, "HTTP/1.1 204") && input.find("POST") != std::string_view::npos));
   }
   require(events <= 1);
   return 0;

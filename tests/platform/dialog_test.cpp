@@ -1,9 +1,10 @@
-// The missing-engine message box as the user sees it: caption, icon, text, and that it waits.
+// The message boxes as the user sees them: caption, icon, text, and that they wait.
 #include "platform/dialog.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace zelk {
@@ -37,6 +38,23 @@ gboolean inspect_and_close(gpointer data) {
   }
   g_list_free(windows);
   return G_SOURCE_REMOVE;
+}
+
+// First in this file: a second start shows its box before anything has set GTK up.
+TEST(WarningMessage, ThePortTakenBoxNeedsNoShellBeforeIt) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  Seen seen;
+  g_timeout_add(200, inspect_and_close, &seen);
+  const std::string text =
+      "ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm "
+      "beenden und ZelkVoice erneut starten.";
+  platform::show_warning_message("ZelkVoice", text);
+
+  EXPECT_EQ(seen.dialogs, 1);
+  EXPECT_EQ(seen.title, "ZelkVoice");
+  EXPECT_EQ(seen.type, GTK_MESSAGE_WARNING);
+  EXPECT_EQ(seen.text, text);
+  EXPECT_FALSE(seen.owned);
 }
 
 TEST(WarningMessage, ShowsTheGermanTextWithWarningIconAndCaptionUntilClosed) {

@@ -29,8 +29,7 @@ struct Release {
   std::size_t pad_manifest_to = 0;
   bool manifest_download_fails = false;
   bool program_download_fails = false;
-  int failing_rename = 0;
-  std::string failing_read;
+  std::vector<std::string> failing;  // file operations that fail, as ScriptedFiles logs them
   bool leftover_old = false;
 };
 
@@ -40,6 +39,7 @@ struct Expected {
   bool update_json = false;
   bool new_file = false;
   bool old_file = false;
+  bool program_missing = false;  // nothing at the program path
 };
 
 struct Row {
@@ -80,8 +80,7 @@ class CheckCycle : public ::testing::Test {
       manifest.insert(manifest.size() - 1, release.pad_manifest_to - manifest.size(), ' ');
     if (!release.manifest_download_fails) server_.manifest = manifest;
     if (!release.program_download_fails) server_.program = program;
-    files_.failing_rename = release.failing_rename;
-    files_.failing_read = release.failing_read;
+    files_.failing = release.failing;
     if (release.leftover_old) write_bytes(folder_.path() / "ZelkVoice.old", {'o', 'l', 'd'});
     return program;
   }
@@ -115,7 +114,7 @@ const Row rows[] = {
      [](Release& r) { r.edit_manifest = [](std::string& m) { m += "\xFF"; }; },
      {CycleResult::manifest_unreadable, false, true}},
     {"manifest cannot be read",
-     [](Release& r) { r.failing_read = "update.json"; },
+     [](Release& r) { r.failing = {"read update.json"}; },
      {CycleResult::manifest_unreadable, false, true}},
     {"manifest of 4097 bytes", [](Release& r) { r.pad_manifest_to = 4097; }, {CycleResult::manifest_too_large}},
     {"manifest of 4096 bytes",
@@ -149,7 +148,7 @@ const Row rows[] = {
      [](Release& r) { r.program_download_fails = true; },
      {CycleResult::program_download_failed, false, false, true}},
     {"program cannot be read",
-     [](Release& r) { r.failing_read = "ZelkVoice.new"; },
+     [](Release& r) { r.failing = {"read ZelkVoice.new"}; },
      {CycleResult::program_unreadable, false, false, true}},
     {"program of 99999 bytes", [](Release& r) { r.program_size = 99999; }, {CycleResult::program_rejected}},
     {"program of 100000 bytes",
@@ -163,12 +162,32 @@ const Row rows[] = {
     {"signed without the version", [](Release& r) { r.signed_version = ""; }, {CycleResult::signature_invalid}},
     {"signed for another version", [](Release& r) { r.signed_version = "1.2.1"; }, {CycleResult::signature_invalid}},
     {"signed with another key", [](Release& r) { r.other_key = true; }, {CycleResult::signature_invalid}},
+    // Every step of the swap failing in turn: the program path always keeps a program.
+    {"the download cannot be removed after reading",
+     [](Release& r) { r.failing = {"remove ZelkVoice.new"}; },
+     {CycleResult::new_program_unwritten, false, false, true}},
+    {"writing the verified bytes fails",
+     [](Release& r) { r.failing = {"write ZelkVoice.new"}; },
+     {CycleResult::new_program_unwritten}},
     {"renaming the program away fails",
-     [](Release& r) { r.failing_rename = 1; },
+     [](Release& r) { r.failing = {"rename ZelkVoice.exe ZelkVoice.old"}; },
      {CycleResult::rename_away_failed, false, false, true}},
     {"renaming the new program in fails",
-     [](Release& r) { r.failing_rename = 2; },
+     [](Release& r) { r.failing = {"rename ZelkVoice.new ZelkVoice.exe"}; },
      {CycleResult::rename_in_failed, false, false, true}},
+    {"renaming in and back both fail",
+     [](Release& r) {
+       r.failing = {"rename ZelkVoice.new ZelkVoice.exe", "rename ZelkVoice.old ZelkVoice.exe"};
+     },
+     {CycleResult::installed, true, false, false, true}},
+    {"renaming in, back and writing in place all fail",
+     [](Release& r) {
+       r.failing = {"rename ZelkVoice.new ZelkVoice.exe", "rename ZelkVoice.old ZelkVoice.exe", "write ZelkVoice.exe"};
+     },
+     {CycleResult::program_path_empty, false, false, true, true, true}},
+    {"syncing the folder fails",
+     [](Release& r) { r.failing = {"sync"}; },
+     {CycleResult::installed, true, false, false, true}},
 };
 
 class CheckCycleRow : public CheckCycle, public ::testing::WithParamInterface<Row> {};
@@ -182,8 +201,12 @@ TEST_P(CheckCycleRow, LeavesTheProgramAndTheWorkFilesAsExpected) {
   const CycleOutcome outcome = cycle();
 
   EXPECT_EQ(outcome.result, row.expected.result);
-  EXPECT_EQ(read_bytes(program_path_), row.expected.program_replaced ? new_program : old_program_)
-      << "the program file changed";
+  if (row.expected.program_missing) {
+    EXPECT_FALSE(fs::exists(program_path_));
+  } else {
+    EXPECT_EQ(read_bytes(program_path_), row.expected.program_replaced ? new_program : old_program_)
+        << "the program file changed";
+  }
   EXPECT_EQ(exists("update.json"), row.expected.update_json);
   EXPECT_EQ(exists("ZelkVoice.new"), row.expected.new_file);
   EXPECT_EQ(exists("ZelkVoice.old"), row.expected.old_file);
@@ -212,6 +235,59 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckCycleRow, ::testing::ValuesIn(rows), [](con
   }
   return name;
 });
+
+// The bytes are read once, checked, written anew and flushed; only then does the swap begin, and
+// the folder is synced after it.
+TEST_F(CheckCycle, InstallsTheVerifiedBytesThroughAFreshFileThenSyncsTheFolder) {
+  publish({});
+  ASSERT_EQ(cycle().result, CycleResult::installed);
+  const auto read_at = std::find(files_.log.begin(), files_.log.end(), "read ZelkVoice.new");
+  ASSERT_NE(read_at, files_.log.end());
+  EXPECT_EQ(std::vector<std::string>(read_at, files_.log.end()),
+            (std::vector<std::string>{"read ZelkVoice.new", "remove ZelkVoice.new", "write ZelkVoice.new",
+                                      "remove ZelkVoice.old", "rename ZelkVoice.exe ZelkVoice.old",
+                                      "rename ZelkVoice.new ZelkVoice.exe", "sync"}));
+}
+
+// Another process changes "ZelkVoice.new" between our steps: what it put there is never installed.
+TEST_F(CheckCycle, AFileSwappedInAfterTheCheckIsNeverInstalled) {
+  struct Row {
+    const char* after;
+    CycleResult result;
+    bool program_replaced;
+  };
+  const Row rows[] = {
+      {"read ZelkVoice.new", CycleResult::installed, true},  // replaced before our delete: deleted with it
+      {"remove ZelkVoice.new", CycleResult::new_program_unwritten, false},  // put there again: we refuse it
+  };
+  for (const Row& row : rows) {
+    write_bytes(program_path_, old_program_);
+    const Bytes verified = publish({});
+    const Bytes foreign = random_program(verified.size());
+    files_.log.clear();
+    files_.after = [&](const std::string& operation) {
+      if (operation == row.after) write_bytes(folder_.path() / "ZelkVoice.new", foreign);
+    };
+    EXPECT_EQ(cycle().result, row.result) << row.after;
+    EXPECT_EQ(read_bytes(program_path_), row.program_replaced ? verified : old_program_) << row.after;
+    fs::remove(folder_.path() / "ZelkVoice.new");
+    fs::remove(folder_.path() / "ZelkVoice.old");
+  }
+}
+
+// A program that bears the name of one of the cycle's files would delete or replace itself.
+TEST_F(CheckCycle, AProgramNamedLikeAWorkFileIsNeverUpdated) {
+  publish({});
+  for (const char* name : {"ZelkVoice.old", "ZelkVoice.new", "update.json"}) {
+    const fs::path program = folder_.path() / name;
+    write_bytes(program, old_program_);
+    EXPECT_EQ(run_check_cycle(config_, environment_, path_to_utf8(program)).result, CycleResult::program_is_work_file)
+        << name;
+    EXPECT_EQ(read_bytes(program), old_program_) << name;
+    fs::remove(program);
+  }
+  EXPECT_TRUE(server_.requests.empty());
+}
 
 TEST_F(CheckCycle, GivesUpBeforeAnyDownloadWithoutAFolderOrABrokenClock) {
   publish({});

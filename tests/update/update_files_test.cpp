@@ -51,5 +51,53 @@ TEST(UpdateFilesRename, ReplacesAnExistingTarget) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "b"));
 }
 
+ByteBuffer buffer(const Bytes& bytes) { return ByteBuffer(bytes.begin(), bytes.end()); }
+
+TEST(UpdateFilesWriteNew, CreatesTheFileOnlyWhenTheNameIsFree) {
+  TemporaryFolder folder;
+  const auto file = folder.path() / "ZelkVoice.new";
+  const Bytes bytes = random_program(150000);
+  UpdateFiles files;
+  EXPECT_EQ(files.write_new(file, buffer(bytes)), NewFileWrite::written);
+  EXPECT_EQ(read_bytes(file), bytes);
+
+  // Taken: refused, and what is there stays as it was.
+  EXPECT_EQ(files.write_new(file, buffer({'M', 'Z'})), NewFileWrite::exists);
+  EXPECT_EQ(read_bytes(file), bytes);
+  // No folder to create it in: failed, nothing made.
+  EXPECT_EQ(files.write_new(folder.path() / "missing" / "ZelkVoice.new", buffer(bytes)), NewFileWrite::failed);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+}
+
+#ifndef _WIN32
+// A link under the name would let whoever made it choose where our bytes go.
+TEST(UpdateFilesWriteNew, RefusesASymbolicLinkUnderTheName) {
+  TemporaryFolder folder;
+  const auto target = folder.path() / "elsewhere";
+  std::filesystem::create_symlink(target, folder.path() / "ZelkVoice.new");
+  EXPECT_EQ(UpdateFiles().write_new(folder.path() / "ZelkVoice.new", buffer({'M', 'Z'})), NewFileWrite::exists);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+#endif
+
+TEST(UpdateFilesSyncFolder, SyncsAFolderAndFailsWithoutOne) {
+  TemporaryFolder folder;
+  UpdateFiles files;
+  EXPECT_TRUE(files.sync_folder(folder.path()));
+#ifndef _WIN32
+  EXPECT_FALSE(files.sync_folder(folder.path() / "missing"));
+#endif
+}
+
+TEST(UpdateFilesSameFile, ComparesFilesNotNames) {
+  TemporaryFolder folder;
+  write_bytes(folder.path() / "a", {'a'});
+  write_bytes(folder.path() / "b", {'a'});
+  UpdateFiles files;
+  EXPECT_TRUE(files.same_file(folder.path() / "a", folder.path() / "." / "a"));
+  EXPECT_FALSE(files.same_file(folder.path() / "a", folder.path() / "b")) << "same bytes, other file";
+  EXPECT_FALSE(files.same_file(folder.path() / "a", folder.path() / "missing"));
+}
+
 }  // namespace
 }  // namespace zelk

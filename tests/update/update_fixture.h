@@ -1,6 +1,7 @@
 #pragma once
 // A program folder in a real temporary folder, a downloader that serves a made-up release from
 // memory, and files whose renames can be made to fail.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -42,20 +43,57 @@ inline Bytes random_program(std::size_t size, bool mz = true) {
 
 using TemporaryFolder = testing::TempFolder;
 
-// The real files, with the n-th rename (1-based) or the reading of one file failing when asked.
+// The real files, with a log of every operation that changes them ("rename ZelkVoice.exe
+// ZelkVoice.old", file names only) and a list of operations that fail instead: each entry fails
+// the first operation that matches it.
 class ScriptedFiles : public UpdateFiles {
  public:
   FileRead read(const std::filesystem::path& file, std::size_t max_size, std::size_t spare) override {
-    if (file.filename() == failing_read) return {};
+    if (fails("read " + name(file))) return {};
+    After after_this{*this};
     return UpdateFiles::read(file, max_size, spare);
   }
+  void remove(const std::filesystem::path& file) override {
+    const bool failed = fails("remove " + name(file));
+    After after_this{*this};
+    if (!failed) UpdateFiles::remove(file);
+  }
+  NewFileWrite write_new(const std::filesystem::path& file, const ByteBuffer& bytes) override {
+    if (fails("write " + name(file))) return NewFileWrite::failed;
+    After after_this{*this};
+    return UpdateFiles::write_new(file, bytes);
+  }
   bool rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (++renames == failing_rename) return false;
+    if (fails("rename " + name(from) + " " + name(to))) return false;
     return UpdateFiles::rename(from, to);
   }
-  int failing_rename = 0;
-  int renames = 0;
-  std::filesystem::path failing_read;
+  bool sync_folder(const std::filesystem::path& folder) override {
+    if (fails("sync")) return false;
+    return UpdateFiles::sync_folder(folder);
+  }
+
+  std::vector<std::string> failing;
+  std::vector<std::string> log;
+  // Runs after each operation with its log entry, as another process could between our steps.
+  std::function<void(const std::string& operation)> after;
+
+ private:
+  static std::string name(const std::filesystem::path& file) { return file.filename().string(); }
+  bool fails(const std::string& operation) {
+    log.push_back(operation);
+    const auto match = std::find(failing.begin(), failing.end(), operation);
+    if (match == failing.end()) return false;
+    failing.erase(match);
+    log.back() += " (fails)";
+    return true;
+  }
+  // Called by each operation once it is done (or has failed).
+  struct After {
+    ScriptedFiles& files;
+    ~After() {
+      if (files.after) files.after(files.log.back());
+    }
+  };
 };
 
 // Serves "/app.json" and "/ZelkVoice-app.exe" from memory, as download_to_file would: the target is

@@ -1,0 +1,35 @@
+#pragma once
+// One deadline for the whole request: the request line and the header lines together must arrive
+// within it, so a client that drips one byte now and then cannot hold the serial server for longer.
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/net.h"
+
+namespace zelk {
+
+// Passes every call on to the connection; each receive waits at most until the deadline (and at
+// most `per_receive`), and a receive at or after it reports a time-out without waiting.
+class DeadlineStream final : public platform::ByteStream {
+ public:
+  using Clock = std::chrono::steady_clock;
+  DeadlineStream(platform::ByteStream& stream, Clock::time_point deadline, std::chrono::milliseconds per_receive)
+      : stream_(stream), deadline_(deadline), per_receive_(per_receive) {}
+
+  platform::Received receive(char* buffer, std::size_t capacity) override;
+  bool write_all(std::string_view bytes) override { return stream_.write_all(bytes); }
+  void shutdown_send() override { stream_.shutdown_send(); }
+  bool set_receive_timeout(std::chrono::milliseconds timeout) override { return stream_.set_receive_timeout(timeout); }
+
+  // A receive ended in a time-out: the request did not arrive in time.
+  bool timed_out() const { return timed_out_; }
+
+ private:
+  platform::ByteStream& stream_;
+  Clock::time_point deadline_;
+  std::chrono::milliseconds per_receive_;
+  bool timed_out_ = false;
+};
+
+}  // namespace zelk
