@@ -14,6 +14,10 @@ namespace zelk::platform {
 
 enum class NavigationDecision { allow, cancel };
 
+// Why the top-level document could not be loaded: the network (the service cannot be reached) or
+// anything else.
+enum class LoadFailure { network, other };
+
 // Permission kinds as WebView2 numbers them; the WebKitGTK backend maps its requests onto these.
 enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geolocation = 3, notifications = 4, other = 99 };
 
@@ -34,6 +38,13 @@ struct WebViewBuilder {
   std::function<void(const std::string& url)> on_new_window;
   // True grants the request at once; false leaves it to the engine's default handling.
   std::function<bool(PermissionKind kind, const std::string& page_url)> on_permission;
+  // The top-level document's load of `url` failed. WebKitGTK: load-failed (network: connection
+  // refused/reset, host not resolved, time-out, unreachable, disconnected). WebView2:
+  // NavigationCompleted with IsSuccess FALSE; network for the web error statuses
+  // CANNOT_CONNECT, CONNECTION_ABORTED, CONNECTION_RESET, DISCONNECTED, HOST_NAME_NOT_RESOLVED,
+  // TIMEOUT, SERVER_UNREACHABLE; everything else other. Its handler is installed after the
+  // permission handler. A load the navigation filter refused is not reported.
+  std::function<void(const std::string& url, LoadFailure failure)> on_load_failed;
 };
 
 // Fire and forget: results and errors are dropped. UI thread only.
@@ -42,6 +53,9 @@ class WebView {
   virtual ~WebView() = default;
   virtual void evaluate_script(const std::string& script) = 0;
   virtual void load_url(const std::string& url) = 0;
+  // Shows `html` as a local document (WebKitGTK: load_html with base "about:blank"; WebView2:
+  // NavigateToString). It passes the navigation filter; no page command from it is acted on.
+  virtual void show_local_page(const std::string& html) = 0;
 };
 
 // Fills the shell's main window with a web view and starts the first navigation. Nothing when the

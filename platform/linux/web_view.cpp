@@ -87,6 +87,28 @@ std::string request_uri(WebKitNavigationAction* action) {
   return uri != nullptr ? std::string(uri) : std::string();
 }
 
+// The service cannot be reached: no connection, no name, no answer in time, no route.
+LoadFailure load_failure_of(const GError* error) {
+  if (error == nullptr) return LoadFailure::other;
+  if (error->domain == G_RESOLVER_ERROR) {
+    return error->code == G_RESOLVER_ERROR_NOT_FOUND || error->code == G_RESOLVER_ERROR_TEMPORARY_FAILURE
+               ? LoadFailure::network
+               : LoadFailure::other;
+  }
+  if (error->domain != G_IO_ERROR) return LoadFailure::other;
+  switch (error->code) {
+    case G_IO_ERROR_CONNECTION_REFUSED:
+    case G_IO_ERROR_CONNECTION_CLOSED:  // reset by the peer, or a broken pipe
+    case G_IO_ERROR_TIMED_OUT:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+    case G_IO_ERROR_NOT_CONNECTED:
+      return LoadFailure::network;
+    default:
+      return LoadFailure::other;
+  }
+}
+
 struct WebKitViewState {
   WebViewBuilder builder;
   std::string token;
@@ -144,7 +166,18 @@ struct WebKitViewState {
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
       return TRUE;  // refused by the filter (or stopped): already dealt with
     }
-    return static_cast<WebKitViewState*>(data)->filter(uri != nullptr ? uri : "") == NavigationDecision::cancel;
+    auto* impl = static_cast<WebKitViewState*>(data);
+    const std::string url = uri != nullptr ? uri : "";
+    if (impl->filter(url) == NavigationDecision::cancel) return TRUE;
+    return impl->report_load_failure(url, error);
+  }
+
+  // The app shows its own page for a network failure; anything else keeps the engine's error page.
+  gboolean report_load_failure(const std::string& url, const GError* error) const {
+    if (!builder.on_load_failed) return FALSE;
+    const LoadFailure failure = load_failure_of(error);
+    builder.on_load_failed(url, failure);
+    return failure == LoadFailure::network ? TRUE : FALSE;
   }
 
   NavigationDecision filter(const std::string& uri) const {
@@ -168,6 +201,11 @@ struct WebKitViewState {
   }
 };
 
+// about:blank passes the navigation filter, and the page-command check ignores what it posts.
+void show_local_document(WebKitWebView* view, const std::string& html) {
+  webkit_web_view_load_html(view, html.c_str(), "about:blank");
+}
+
 class WebKitView final : public WebView {
  public:
   explicit WebKitView(std::unique_ptr<WebKitViewState> state) : state_(std::move(state)) {}
@@ -177,6 +215,7 @@ class WebKitView final : public WebView {
                                         nullptr, nullptr, nullptr, nullptr);
   }
   void load_url(const std::string& url) override { webkit_web_view_load_uri(state_->view, url.c_str()); }
+  void show_local_page(const std::string& html) override { show_local_document(state_->view, html); }
 
  private:
   // The signal handlers point at it: it lives as long as the view.

@@ -14,6 +14,7 @@ struct RecordingWindow : platform::WebView, platform::MainWindow {
 
   void evaluate_script(const std::string& script) override { log.push_back("eval " + script); }
   void load_url(const std::string& url) override { log.push_back("load " + url); }
+  void show_local_page(const std::string&) override { log.push_back("local page"); }
   void set_visible(bool visible) override {
     window.visible = visible;
     log.push_back(visible ? "show" : "hide");

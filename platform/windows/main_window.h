@@ -1,0 +1,22 @@
+#pragma once
+// The Win32 main window as the app steers it: shown or hidden, minimised or not, in front.
+#include <windows.h>
+
+#include "platform/window_shell.h"
+
+namespace zelk::platform {
+
+class Win32MainWindow final : public MainWindow {
+ public:
+  explicit Win32MainWindow(HWND window) : window_(window) {}
+
+  void set_visible(bool visible) override;
+  void set_minimised(bool minimised) override;
+  WindowState state() const override;
+  void bring_to_foreground() override;
+
+ private:
+  HWND window_;
+};
+
+}  // namespace zelk::platform
