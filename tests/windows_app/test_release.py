@@ -22,6 +22,7 @@ from wine_app import check
 SOURCE = wine_app.SOURCE
 MAKE_RELEASE = os.path.join(SOURCE, "scripts", "make-release.sh")
 PORT = 8791
+JOBS = os.environ.get("ZELK_JOBS", str(os.cpu_count()))  # as make-release.sh takes it
 ORIGIN = f"http://127.0.0.1:{PORT}"
 OLD_VERSION = "1.0.8"
 SLACK = 64 * 1024  # the installer's own share beside its payloads
@@ -35,7 +36,7 @@ def build_release_tool(work):
     folder = os.path.join(work, "tool")
     for command in (["cmake", "--preset", "linux", "-S", SOURCE, "-B", folder, "-DZELK_BUILD_TESTS=OFF",
                      "-DZELK_BUILD_BENCH=OFF"],
-                    ["cmake", "--build", folder, "--target", "zelk-release"]):
+                    ["cmake", "--build", folder, "-j", JOBS, "--target", "zelk-release"]):
         result = run(*command)
         check(result.returncode == 0, f"{command}: {result.stderr[-2000:]}")
     return os.path.join(folder, "tools", "zelk-release")
@@ -46,7 +47,7 @@ def build_old_app(work, public_key):
     for command in (["cmake", "--preset", "windows", "-S", SOURCE, "-B", folder, "-DZELK_BUILD_TESTS=OFF",
                      f"-DZELK_TEST_APP_VERSION={OLD_VERSION}", f"-DZELK_UPDATE_PUBLIC_KEY={public_key}",
                      f"-DZELK_SERVICE_ORIGIN={ORIGIN}"],
-                    ["cmake", "--build", folder, "--target", "ZelkVoice"]):
+                    ["cmake", "--build", folder, "-j", JOBS, "--target", "ZelkVoice"]):
         result = run(*command)
         check(result.returncode == 0, f"{command}: {result.stderr[-2000:]}")
     return os.path.join(folder, "ZelkVoice.exe")
