@@ -10,6 +10,7 @@ made (1: the installer started nothing).
 import json
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 
@@ -275,6 +276,41 @@ def a_copy_saved_as_the_program_and_started_from_there_does_nothing(s):
     check_no_box(s)
 
 
+def icon_file_images(path):
+    """The images of an .ico file: (width, height, bits, bytes) each, in its order."""
+    data = open(path, "rb").read()
+    _, _, count = struct.unpack_from("<HHH", data, 0)
+    images = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
+    return images
+
+
+@wine_app.session(loader="real")
+def the_installer_carries_the_program_icon_its_version_and_a_manifest(s):
+    result = s.wine(s.helper("zelk_resource_reader"), wine_app.windows_path(os.path.join(s.build, "ZelkVoiceSetup.exe")))
+    check(result.returncode == 0, f"the resources cannot be read: {result.stderr[-500:]}")
+    resources = json.loads(result.stdout.strip().splitlines()[-1])
+    version = app_version() + ".0"
+    check(resources["file_version"] == version and resources["product_version"] == version, f"versions {resources}")
+    check(resources["strings"].get("FileVersion") == version, f"strings {resources['strings']}")
+    shown = [(icon["width"], icon["height"], icon["bits"], bytes.fromhex(icon["data"])) for icon in resources["icons"]]
+    check(shown == icon_file_images(os.path.join(wine_app.SOURCE, "assets", "zelkvoice.ico")),
+          f"not the program icon: {[image[:3] for image in shown]}")
+    manifest = resources["manifest"]
+    for needed in ('level="asInvoker"', "PerMonitorV2"):
+        check(needed in manifest, f"the manifest lacks {needed}: {manifest}")
+
+
+def app_version():
+    with open(os.path.join(wine_app.SOURCE, "CMakeLists.txt")) as source:
+        for line in source:
+            if line.startswith("project(ZelkVoice VERSION "):
+                return line.split()[2]
+    raise wine_app.Failure("no project(VERSION) in CMakeLists.txt")
+
+
 TESTS = [
     first_install_writes_both_files_and_starts_the_app,
     an_identical_rerun_writes_nothing_and_the_started_app_hands_over,
@@ -284,6 +320,7 @@ TESTS = [
     an_unwritable_target_folder_gives_the_setup_failed_box,
     a_program_that_cannot_be_started_gives_the_start_failed_box,
     a_copy_saved_as_the_program_and_started_from_there_does_nothing,
+    the_installer_carries_the_program_icon_its_version_and_a_manifest,
 ]
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import tempfile
 import threading
 
 import wine_app
+from test_installer import app_version
 from wine_app import check
 
 SOURCE = wine_app.SOURCE
@@ -71,7 +72,7 @@ def check_release_folder(release, windows_build):
     result = run("sha256sum", "-c", "SHA256SUMS", cwd=release)
     check(result.returncode == 0 and result.stdout.count(": OK") == 3, f"SHA256SUMS: {result.stdout}")
     manifest = json.loads(read(os.path.join(release, "app.json")))
-    check(manifest["version"] == wine_app_version() and len(manifest["sig"]) == 128, f"app.json {manifest}")
+    check(manifest["version"] == app_version() and len(manifest["sig"]) == 128, f"app.json {manifest}")
     program = read(os.path.join(release, "ZelkVoice-app.exe"))
     check(program == read(os.path.join(windows_build, "ZelkVoice.exe")), "ZelkVoice-app.exe is not the built program")
     setup = os.path.getsize(os.path.join(release, "ZelkVoiceSetup.exe"))
@@ -79,14 +80,6 @@ def check_release_folder(release, windows_build):
     print(f"sizes: ZelkVoiceSetup.exe {setup}, ZelkVoice.exe {len(program)}, WebView2Loader.dll {loader}, "
           f"installer's own share {setup - len(program) - loader}")
     check(setup <= len(program) + loader + SLACK, "the installer is more than its payloads and 64 KiB")
-
-
-def wine_app_version():
-    with open(os.path.join(SOURCE, "CMakeLists.txt")) as source:
-        for line in source:
-            if line.startswith("project(ZelkVoice VERSION "):
-                return line.split()[2]
-    raise wine_app.Failure("no project(VERSION) in CMakeLists.txt")
 
 
 def main():
@@ -120,7 +113,7 @@ def main():
         session.start()
         session.wait_running()
         # The updater looks 20 s after start; then it downloads, verifies, swaps and tells the page.
-        hook = f"window.zelkUpdated&&window.zelkUpdated('{wine_app_version()}')"
+        hook = f"window.zelkUpdated&&window.zelkUpdated('{app_version()}')"
         session.wait_call("ICoreWebView2.ExecuteScript", timeout=120, where=lambda call: call["args"][0] == hook)
         check(read(session.program) == read(os.path.join(release, "ZelkVoice-app.exe")),
               "the program file is not the released one")
