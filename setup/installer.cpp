@@ -33,7 +33,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 std::optional<std::string> installer_target_folder(const std::optional<std::string>& local_app_data,
                                                    const std::optional<std::string>& temp_folder) {
-  if (local_app_data && platform::is_absolute_path(*local_app_data)) return join_path(*local_app_data, data_folder_name);
+  if (local_app_data && platform::is_absolute_path(*local_app_data))
+    return join_path(*local_app_data, data_folder_name);
   if (temp_folder && !temp_folder->empty()) return join_path(*temp_folder, data_folder_name);
   return std::nullopt;
 }

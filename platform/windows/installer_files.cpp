@@ -37,15 +37,16 @@ bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool is_absolute_path(std::string_view path) {
   const auto separator = [](char c) { return c == '\\' || c == '/'; };
-  const bool drive_root = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+  const bool drive_root = path.size() >= 3 &&
+                          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
                           path[1] == ':' && separator(path[2]);
   const bool network = path.size() >= 2 && separator(path[0]) && separator(path[1]);
   return drive_root || network;
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
   if (!file.valid()) return std::nullopt;
   std::string content;
   char buffer[65536];
@@ -92,8 +93,8 @@ bool path_exists(const std::string& path) {
 
 std::optional<std::string> final_path(const std::string& path) {
   // No access needed, only the name; folders open too with backup semantics.
-  Handle file(CreateFileW(to_wide(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                          nullptr));
+  Handle file(
+      CreateFileW(to_wide(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return std::nullopt;
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {

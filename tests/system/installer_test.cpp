@@ -98,8 +98,7 @@ TEST(RunInstaller, DecidesBetweenStartAndTheTwoMessages) {
     fake.failing_writes = c.failing_writes;
     fake.program_exists = c.program_exists;
     fake.start_ok = c.start_ok;
-    EXPECT_EQ(run_installer("/data/Zelk", "/inst/ZelkVoiceSetup.exe", arguments, payloads, fake.system()),
-              c.outcome)
+    EXPECT_EQ(run_installer("/data/Zelk", "/inst/ZelkVoiceSetup.exe", arguments, payloads, fake.system()), c.outcome)
         << c.name;
     // Both writes are attempted, loader first, whatever happens to the first.
     EXPECT_EQ(fake.writes, (std::vector<std::string>{"WebView2Loader.dll", "ZelkVoice.exe"})) << c.name;
@@ -116,8 +115,7 @@ TEST(RunInstaller, DecidesBetweenStartAndTheTwoMessages) {
 TEST(RunInstaller, StartedAsTheProgramItselfDoesNothing) {
   FakeSystem fake;
   fake.program_final = fake.installer_final;
-  EXPECT_EQ(run_installer("/data/Zelk", "/x", arguments, payloads, fake.system()),
-            InstallerOutcome::same_file);
+  EXPECT_EQ(run_installer("/data/Zelk", "/x", arguments, payloads, fake.system()), InstallerOutcome::same_file);
   EXPECT_TRUE(fake.writes.empty());
   EXPECT_TRUE(fake.starts.empty());
   EXPECT_TRUE(fake.errors.empty());
@@ -167,11 +165,11 @@ TEST(InstallerTargetFolder, LocalAppDataWhenAbsoluteElseTheTemporaryFolder) {
   const struct {
     std::optional<std::string> local_app_data, temp_folder, expected;
   } cases[] = {
-      {local, temp, join_path(local, "Zelk")},
-      {std::nullopt, temp, temp + "Zelk"},
-      {"", temp, temp + "Zelk"},
-      {relative, temp, temp + "Zelk"},
-      {std::nullopt, std::nullopt, std::nullopt},
+      {local, temp, join_path(local, "Zelk")},     // LOCALAPPDATA comes first
+      {std::nullopt, temp, temp + "Zelk"},         // unset
+      {"", temp, temp + "Zelk"},                   // set but empty
+      {relative, temp, temp + "Zelk"},             // relative: never below the working folder
+      {std::nullopt, std::nullopt, std::nullopt},  // nowhere to go
       {relative, "", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -299,10 +297,14 @@ TEST(IsAbsolutePath, AsTheOsReadsIt) {
     bool absolute;
   } cases[] = {
 #ifdef _WIN32
-      {"C:\\Users", true}, {"c:/Users", true}, {"\\\\server\\share", true}, {"//server/share", true},
-      {"C:Users", false},    {"\\Users", false}, {"Users", false},                {"", false},
+      {"C:\\Users", true},      {"c:/Users", true}, {"\\\\server\\share", true},
+      {"//server/share", true}, {"C:Users", false}, {"\\Users", false},
+      {"Users", false},         {"", false},
 #else
-      {"/home", true}, {"home", false}, {"./home", false}, {"", false},
+      {"/home", true},
+      {"home", false},
+      {"./home", false},
+      {"", false},
 #endif
   };
   for (const auto& c : cases) EXPECT_EQ(platform::is_absolute_path(c.path), c.absolute) << c.path;

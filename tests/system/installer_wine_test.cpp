@@ -92,8 +92,8 @@ TEST_F(InstallerStart, RunningProgramIsStartedWithTheArgumentsIntact) {
   HeldOpen running(data / "ZelkVoice.exe", FILE_SHARE_READ);
   ASSERT_TRUE(running.valid());
 
-  EXPECT_EQ(run_installer(text(data), text(temp.path() / "ZelkVoiceSetup.exe"), platform::split_command_line(installer_line),
-                          {"loader", "a newer program"}, system),
+  EXPECT_EQ(run_installer(text(data), text(temp.path() / "ZelkVoiceSetup.exe"),
+                          platform::split_command_line(installer_line), {"loader", "a newer program"}, system),
             InstallerOutcome::started);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(read_file(data / "ZelkVoice.exe"), program_before);
@@ -122,8 +122,8 @@ TEST_F(InstallerStart, LoaderInUseAndDifferentGivesTheSetupFailedMessage) {
 
 TEST_F(InstallerStart, AProgramThatCannotStartGivesTheStartFailedMessage) {
   // Written completely, but not a program.
-  EXPECT_EQ(run_installer(text(data), text(temp.path() / "ZelkVoiceSetup.exe"), {"setup.exe"}, {"loader", "not a program"},
-                          system),
+  EXPECT_EQ(run_installer(text(data), text(temp.path() / "ZelkVoiceSetup.exe"), {"setup.exe"},
+                          {"loader", "not a program"}, system),
             InstallerOutcome::start_failed);
   EXPECT_EQ(errors, (std::vector<std::string>{start_failed_message}));
 }

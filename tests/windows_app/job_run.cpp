@@ -55,7 +55,8 @@ int wmain(int argc, wchar_t** argv) {
 
   const ULONGLONG end = GetTickCount64() + timeout_ms;
   DWORD exit_code = STILL_ACTIVE;
-  if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exit_code);
+  if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &exit_code);
   while (accounting(job).ActiveProcesses > 0 && GetTickCount64() < end) Sleep(50);
   const JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = accounting(job);
   print_line("{\"exit_code\":" + (exit_code == STILL_ACTIVE ? std::string("null") : std::to_string(exit_code)) +

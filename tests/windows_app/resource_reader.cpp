@@ -82,8 +82,8 @@ std::string versions(const wchar_t* file) {
   UINT length = 0;
   VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length);
   const auto dotted = [](DWORD high, DWORD low) {
-    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) +
-           "." + std::to_string(LOWORD(low));
+    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) + "." +
+           std::to_string(LOWORD(low));
   };
   std::string out = "\"file_version\":\"" + dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS) +
                     "\",\"product_version\":\"" + dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS) +
@@ -94,8 +94,8 @@ std::string versions(const wchar_t* file) {
   }* translation = nullptr;
   VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length);
   bool first = true;
-  for (const wchar_t* name : {L"FileDescription", L"FileVersion", L"ProductName", L"ProductVersion",
-                              L"OriginalFilename"}) {
+  for (const wchar_t* name :
+       {L"FileDescription", L"FileVersion", L"ProductName", L"ProductVersion", L"OriginalFilename"}) {
     if (translation == nullptr) break;
     wchar_t path[128];
     wsprintfW(path, L"\\StringFileInfo\\%04x%04x\\%s", translation->language, translation->code_page, name);
