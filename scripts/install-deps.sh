@@ -28,7 +28,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine64 xvfb xauth xdotool x11-utils imagemagick
-  libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev
+  libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev libxi-dev
   nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
   dpkg-dev lintian libglib2.0-bin autoconf automake libtool
 )

@@ -35,9 +35,11 @@ KeyWatcher::KeyWatcher(platform::KeyProbe& probe, MonotonicClock& clock, EventSe
   record_of_.fill(-1);
 }
 
-void KeyWatcher::pass(KeyWatchState& state) {
+bool KeyWatcher::pass(KeyWatchState& state) {
   state.copy_watched_keys(snapshot_);
-  step(snapshot_, state.typing_detection_on());
+  const bool typing_detection = state.typing_detection_on();
+  step(snapshot_, typing_detection);
+  return !snapshot_.empty() || typing_detection;
 }
 
 void KeyWatcher::step(std::span<const std::uint8_t> watched_keys, bool typing_detection) {

@@ -56,7 +56,15 @@ class KeyWatcher {
   KeyWatcher(platform::KeyProbe& probe, MonotonicClock& clock, EventSender& sender);
 
   // Copies the watched keys under their lock, reads the typing switch, then runs `step` on the copy.
-  void pass(KeyWatchState& state);
+  // False when no key was watched and typing detection was off: such a pass posts nothing, and
+  // neither will the next until the page changes the state.
+  bool pass(KeyWatchState& state);
+  // The watcher is about to wait for such a change.
+  void pause_probe() { probe_.pause(); }
+  // Until the keyboard may have changed: a pass before that would post nothing and change nothing.
+  void wait_for_input() { probe_.wait_for_input(); }
+  // Ends that wait; any thread.
+  void wake() { probe_.wake(); }
   // One pass over `watched_keys`, in the page's order.
   void step(std::span<const std::uint8_t> watched_keys, bool typing_detection);
 

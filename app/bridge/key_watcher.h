@@ -1,6 +1,8 @@
 #pragma once
-// The key watcher thread: one pass over the keyboard every 8 ms, for the life of the process.
-#include <atomic>
+// The key watcher thread: one pass over the keyboard every 8 ms, for the life of the process. While
+// nothing is watched it waits for the page to change that instead, and where the probe can tell,
+// it also waits for the keyboard to change before the next pass.
+#include <stop_token>
 
 #include "app/bridge/key_watch_pass.h"
 #include "app/bridge/key_watch_state.h"
@@ -26,7 +28,7 @@ class ProxySender final : public EventSender {
 // Thread body over the system's key probe, which it opens on this thread.
 [[noreturn]] void run_key_watcher(EventLoopProxy proxy, KeyWatchState& state);
 
-// The same loop of passes and sleeps over any watcher, until `stop` is set.
-void run_key_watcher_until(KeyWatcher& watcher, KeyWatchState& state, const std::atomic<bool>& stop);
+// The same loop of passes, sleeps and waits over any watcher, until `stop` is requested.
+void run_key_watcher_until(KeyWatcher& watcher, KeyWatchState& state, std::stop_token stop);
 
 }  // namespace zelk

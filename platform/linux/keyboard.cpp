@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
 #include <thread>
 
+#include "platform/linux/xinput_raw_keys.h"
 #include "platform/unicode.h"
 
 #include <X11/XF86keysym.h>
@@ -17,8 +22,11 @@
 #undef min
 #undef max
 
-// The X server keeps the state of every key and pointer button but no history: there is nothing
-// like bit 0 of GetAsyncKeyState, so a key that goes down and up between two polls is not seen.
+// Keys come from XInput2 raw events where the server has them (see xinput_raw_keys.h), which give
+// bit 0 of GetAsyncKeyState and the side buttons too. Otherwise, or when ZELK_KEY_PROBE=keymap (for
+// the tests: Xvfb cannot switch XInput off), from XQueryKeymap and XQueryPointer once per pass: the
+// server keeps the state of every key but no history, so a key that goes down and up between two
+// polls is not seen, and the core pointer state has no bit for the side buttons.
 
 namespace zelk::platform {
 namespace {
@@ -182,13 +190,16 @@ constexpr KeySymbols key_symbols[] = {
     {0xE2, {XK_less}},
 };
 
-// Left, right and middle button; the side buttons (Windows codes 5 and 6) have no bit in the core
-// pointer state.
+// Left, right, middle and the side buttons; the side buttons have no bit in the core pointer state.
 struct PointerButton {
   std::uint8_t virtual_key;
+  unsigned int button;
   unsigned int mask;
 };
-constexpr PointerButton pointer_buttons[] = {{0x01, Button1Mask}, {0x02, Button3Mask}, {0x04, Button2Mask}};
+constexpr PointerButton pointer_buttons[] = {
+    {0x01, 1, Button1Mask}, {0x02, 3, Button3Mask}, {0x04, 2, Button2Mask}, {0x05, 8, 0}, {0x06, 9, 0}};
+
+enum class KeySource { raw_events, keymap_polls };
 
 // A key symbol may sit on more than one key (the modifier keys often do).
 constexpr std::size_t max_keycodes = 4;
@@ -200,12 +211,15 @@ Bool swallow_error(Display*, XErrorEvent*, xError*) { return False; }
 
 class X11KeyProbe final : public KeyProbe {
  public:
-  X11KeyProbe() : display_(XOpenDisplay(nullptr)) {
+  explicit X11KeyProbe(KeySource wanted) : display_(XOpenDisplay(nullptr)) {
     if (display_ == nullptr) return;
     for (int code = BadRequest; code <= BadImplementation; ++code) XESetWireToError(display_, code, swallow_error);
     root_ = DefaultRootWindow(display_);
     net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-    for (const PointerButton& button : pointer_buttons) button_masks_[button.virtual_key] = button.mask;
+    for (const PointerButton& button : pointer_buttons) {
+      button_masks_[button.virtual_key] = button.mask;
+      buttons_[button.virtual_key] = button.button;
+    }
     // With XKB the server tells of keymap changes only to those who ask; without it, by MappingNotify.
     int opcode = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
     if (XkbQueryExtension(display_, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
@@ -213,6 +227,9 @@ class X11KeyProbe final : public KeyProbe {
       XkbSelectEvents(display_, XkbUseCoreKbd, changes, changes);
     } else {
       xkb_event_base_ = -1;
+    }
+    if (wanted == KeySource::raw_events) {
+      raw_keys_ = XInputRawKeys::listen(display_);
     }
     resolve_keycodes();
   }
@@ -222,13 +239,28 @@ class X11KeyProbe final : public KeyProbe {
   X11KeyProbe(const X11KeyProbe&) = delete;
   X11KeyProbe& operator=(const X11KeyProbe&) = delete;
 
+  bool connected() const { return display_ != nullptr; }
+  bool has_raw_events() const { return raw_keys_ != nullptr; }
+
   void begin_pass() override {
     keymap_read_ = false;
     pointer_read_ = false;
+    events_read_ = false;
+  }
+
+  void pause() override {
+    if (raw_keys_ != nullptr) raw_keys_->pause();
+  }
+  void wait_for_input() override {
+    if (raw_keys_ != nullptr) raw_keys_->wait();
+  }
+  void wake() override {
+    if (raw_keys_ != nullptr) raw_keys_->wake();
   }
 
   std::uint16_t key_state(std::uint8_t virtual_key) override {
     if (display_ == nullptr) return 0;
+    if (raw_keys_ != nullptr) return raw_key_state(virtual_key);
     if (const unsigned int mask = button_masks_[virtual_key]) return (read_pointer() & mask) != 0 ? key_down_now : 0;
     // Read first: a mapping change that came with it may give this code its keys.
     const char* keymap = read_keymap();
@@ -278,9 +310,22 @@ class X11KeyProbe final : public KeyProbe {
     if (!keymap_read_) {
       XQueryKeymap(display_, keymap_);
       keymap_read_ = true;
-      follow_mapping_changes();
+      follow_events();
     }
     return keymap_;
+  }
+
+  std::uint16_t raw_key_state(std::uint8_t virtual_key) {
+    if (!events_read_) {
+      if (raw_keys_->paused()) raw_keys_->resume();
+      follow_events();
+      events_read_ = true;
+    }
+    std::uint64_t& mark = read_marks_[virtual_key];
+    if (const unsigned int button = buttons_[virtual_key]) return raw_keys_->button_state(button, mark);
+    const Keycodes& codes = keycodes_[virtual_key];
+    const auto end = std::find(codes.begin(), codes.end(), KeyCode{0});
+    return raw_keys_->keys_state(std::span<const KeyCode>(codes.begin(), end), mark);
   }
 
   unsigned int read_pointer() {
@@ -294,12 +339,13 @@ class X11KeyProbe final : public KeyProbe {
     return pointer_mask_;
   }
 
-  // The table is rebuilt only when the server reports a new keymap; these are the only events we get.
-  void follow_mapping_changes() {
+  // Raw key events, and keymap changes: the table is rebuilt only when the server reports one.
+  void follow_events() {
     bool changed = false;
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
+      if (raw_keys_ != nullptr && raw_keys_->take(event)) continue;
       if (event.type == MappingNotify && event.xmapping.request != MappingPointer) {
         XRefreshKeyboardMapping(&event.xmapping);
         changed = true;
@@ -340,20 +386,46 @@ class X11KeyProbe final : public KeyProbe {
   }
 
   Display* display_;
+  std::unique_ptr<XInputRawKeys> raw_keys_;
   Window root_ = None;
   Atom net_active_window_ = None;
   int xkb_event_base_ = -1;
   std::array<Keycodes, 256> keycodes_{};
   std::array<unsigned int, 256> button_masks_{};
+  // The X button of each mouse code, 0 for a key.
+  std::array<unsigned int, 256> buttons_{};
+  // Per code, the press count of the raw events at its last read: bit 0 is "pressed since then".
+  std::array<std::uint64_t, 256> read_marks_{};
   char keymap_[32] = {};
   unsigned int pointer_mask_ = 0;
   bool keymap_read_ = false;
   bool pointer_read_ = false;
+  bool events_read_ = false;
 };
+
+// One line at start, so a user's report tells which probe ran.
+void say_which_probe(const X11KeyProbe& probe, KeySource wanted) {
+  const char* line = "ZelkVoice: keys: no X display, every key reads as up\n";
+  if (probe.connected() && probe.has_raw_events()) {
+    line = "ZelkVoice: keys: XInput2 raw events\n";
+  } else if (probe.connected() && wanted == KeySource::keymap_polls) {
+    line = "ZelkVoice: keys: XQueryKeymap polls (ZELK_KEY_PROBE=keymap)\n";
+  } else if (probe.connected()) {
+    line = "ZelkVoice: keys: XQueryKeymap polls (the X server has no XInput 2.1)\n";
+  }
+  std::fputs(line, stderr);
+}
 
 }  // namespace
 
-std::unique_ptr<KeyProbe> open_key_probe() { return std::make_unique<X11KeyProbe>(); }
+std::unique_ptr<KeyProbe> open_key_probe() {
+  const char* forced = std::getenv("ZELK_KEY_PROBE");
+  const KeySource wanted =
+      forced != nullptr && std::strcmp(forced, "keymap") == 0 ? KeySource::keymap_polls : KeySource::raw_events;
+  auto probe = std::make_unique<X11KeyProbe>(wanted);
+  say_which_probe(*probe, wanted);
+  return probe;
+}
 
 void sleep_between_polls(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
 

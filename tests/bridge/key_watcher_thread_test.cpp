@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,8 +48,7 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
   SteadyClock clock;
   ProxySender sender{EventLoopProxy(queue)};
   KeyWatcher watcher(probe, clock, sender);
-  std::atomic<bool> stop{false};
-  std::thread thread([&] { run_key_watcher_until(watcher, state, stop); });
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
 
   const std::vector<std::vector<std::uint8_t>> lists = {{17, 18}, {18, 65, 17, 17}, {}, {16, 17, 18, 19, 20, 65, 66},
                                                         {65},     {19, 16}};
@@ -57,7 +59,7 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
   }
   state.replace_watched_keys({});
   wait_for_passes(probe, 2);
-  stop.store(true);
+  thread.request_stop();
   thread.join();
 
   std::map<std::uint8_t, std::vector<std::uint8_t>> downs;
@@ -73,6 +75,152 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
     ASSERT_EQ(sequence.size() % 2, 0u) << "a press without its release, or the other way round";
     for (std::size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(sequence[i], i % 2 == 0 ? 1 : 0) << "event " << i;
   }
+}
+
+// Counts passes and pauses; every key reads up.
+struct CountingProbe final : platform::KeyProbe {
+  std::atomic<int> passes{0};
+  std::atomic<int> pauses{0};
+  void begin_pass() override { passes.fetch_add(1, std::memory_order_relaxed); }
+  void pause() override { pauses.fetch_add(1, std::memory_order_relaxed); }
+  std::uint16_t key_state(std::uint8_t) override { return 0; }
+  std::string foreground_class_name() override { return {}; }
+};
+
+bool within_10s(const std::function<bool()>& condition) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// With no key watched and typing detection off the thread makes no pass at all: it pauses the probe
+// and waits until the page gives it something to watch, then passes again; a stop ends the wait.
+TEST(KeyWatcherThread, WaitsWhileNothingIsWatched) {
+  auto queue = std::make_shared<EventQueue>();
+  KeyWatchState state;
+  CountingProbe probe;
+  SteadyClock clock;
+  ProxySender sender{EventLoopProxy(queue)};
+  KeyWatcher watcher(probe, clock, sender);
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
+
+  auto waits_without_passing = [&](int pauses) {
+    if (!within_10s([&] { return probe.pauses.load() == pauses; })) return false;
+    const int passes = probe.passes.load();
+    std::this_thread::sleep_for(50ms);  // several pass intervals
+    return probe.passes.load() == passes && probe.pauses.load() == pauses;
+  };
+  ASSERT_TRUE(waits_without_passing(1)) << "the first pass found nothing to watch";
+  EXPECT_EQ(probe.passes.load(), 1);
+
+  struct Row {
+    const char* name;
+    std::function<void()> change, undo;
+    bool wakes;
+  };
+  const Row rows[] = {
+      {"a key list", [&] { state.replace_watched_keys({17}); }, [&] { state.replace_watched_keys({}); }, true},
+      {"typing switched on", [&] { state.set_typing_detection(true); }, [&] { state.set_typing_detection(false); }, true},
+      {"an empty key list", [&] { state.replace_watched_keys({}); }, [] {}, false},
+      {"typing switched off", [&] { state.set_typing_detection(false); }, [] {}, false},
+  };
+  int pauses = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int passes = probe.passes.load();
+    row.change();
+    if (row.wakes) {
+      EXPECT_TRUE(within_10s([&] { return probe.passes.load() >= passes + 3; })) << "still waiting";
+      row.undo();
+      EXPECT_TRUE(waits_without_passing(++pauses)) << "passes on with nothing to watch";
+    } else {
+      EXPECT_TRUE(waits_without_passing(pauses));
+      EXPECT_EQ(probe.passes.load(), passes);
+    }
+  }
+  thread.request_stop();
+  thread.join();  // a wait that the stop does not end hangs here until the test's time-out
+}
+
+// A probe that can tell when input came, as the X raw-event probe can: its wait blocks until the test
+// moves key 65 or something wakes it.
+struct WaitingProbe final : platform::KeyProbe {
+  std::atomic<int> passes{0};
+  std::atomic<int> waits{0};
+  std::atomic<std::uint16_t> key_65{0};
+  std::mutex lock;
+  std::condition_variable woken_up;
+  bool woken = false;
+
+  void begin_pass() override { passes.fetch_add(1, std::memory_order_relaxed); }
+  std::uint16_t key_state(std::uint8_t code) override { return code == 65 ? key_65.load() : 0; }
+  std::string foreground_class_name() override { return {}; }
+  void wait_for_input() override {
+    waits.fetch_add(1, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> guard(lock);
+    woken_up.wait(guard, [this] { return woken; });
+    woken = false;
+  }
+  void wake() override {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      woken = true;
+    }
+    woken_up.notify_all();
+  }
+  void move_key(bool down) {
+    key_65.store(down ? platform::key_down_now : 0);
+    wake();
+  }
+};
+
+// Where the probe can tell, the watcher makes a pass only after input or a change by the page, and
+// a stop ends that wait too.
+TEST(KeyWatcherThread, WaitsForInputBetweenPassesWhereTheProbeCanTell) {
+  auto queue = std::make_shared<EventQueue>();
+  KeyWatchState state;
+  state.replace_watched_keys({65});
+  WaitingProbe probe;
+  SteadyClock clock;
+  ProxySender sender{EventLoopProxy(queue)};
+  KeyWatcher watcher(probe, clock, sender);
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
+
+  auto waits_for_input = [&] {
+    // Every pass so far is followed by its wait.
+    if (!within_10s([&] { return probe.passes.load() > 0 && probe.waits.load() == probe.passes.load(); })) return false;
+    const int passes = probe.passes.load();
+    std::this_thread::sleep_for(50ms);
+    return probe.passes.load() == passes;
+  };
+  ASSERT_TRUE(waits_for_input());
+
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    std::vector<AppEvent> posts;
+  };
+  const Row rows[] = {
+      {"key 65 goes down", [&] { probe.move_key(true); }, {AppEvent::Key{65, 1, 0}}},
+      {"key 65 goes up", [&] { probe.move_key(false); }, {AppEvent::Key{65, 0, 0}}},
+      {"a new key list", [&] { state.replace_watched_keys({66, 65}); }, {}},
+      {"typing switched on", [&] { state.set_typing_detection(true); }, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int passes = probe.passes.load();
+    row.change();
+    EXPECT_TRUE(within_10s([&] { return probe.passes.load() > passes; })) << "no pass after it";
+    EXPECT_TRUE(waits_for_input());
+    std::vector<AppEvent> posted;
+    while (auto event = queue->pop()) posted.push_back(std::move(*event));
+    EXPECT_EQ(posted, row.posts);
+  }
+  thread.request_stop();
+  thread.join();  // a wait that the stop does not end hangs here until the test's time-out
 }
 
 }  // namespace

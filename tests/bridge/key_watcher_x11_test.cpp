@@ -1,9 +1,11 @@
 // The X11 key probe against a real X server: keys pressed with xdotool, windows of our own put in
-// front through _NET_ACTIVE_WINDOW (there is no window manager to do it).
+// front through _NET_ACTIVE_WINDOW (there is no window manager to do it). Run twice: with XInput2 raw
+// events, and with ZELK_KEY_PROBE=keymap for the XQueryKeymap fallback.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 
 #include "app/bridge/key_watch_pass.h"
 #include "app/bridge/key_watcher.h"
+#include "app/core/event_queue.h"
 #include "platform/keyboard.h"
 #include "tests/support/key_probe_checks.h"
 
@@ -27,6 +30,11 @@ using testing::reads_down;
 
 using namespace std::chrono_literals;
 
+bool keymap_probe_forced() {
+  const char* forced = std::getenv("ZELK_KEY_PROBE");
+  return forced != nullptr && std::strcmp(forced, "keymap") == 0;
+}
+
 void xdotool(const std::string& arguments) {
   const std::string command = "xdotool " + arguments;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -41,7 +49,10 @@ class X11Probe : public ::testing::Test {
     ASSERT_NE(display_, nullptr) << "cannot open DISPLAY " << name;
     root_ = DefaultRootWindow(display_);
     active_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    ::testing::internal::CaptureStderr();
     probe_ = platform::open_key_probe();
+    start_line_ = ::testing::internal::GetCapturedStderr();
+    raw_events_ = start_line_.find("XInput2 raw events") != std::string::npos;
   }
   void TearDown() override {
     probe_.reset();
@@ -76,7 +87,16 @@ class X11Probe : public ::testing::Test {
   Window root_ = None;
   Atom active_ = None;
   std::unique_ptr<platform::KeyProbe> probe_;
+  std::string start_line_;
+  // Taps and the side buttons are seen only with raw events.
+  bool raw_events_ = false;
 };
+
+// Xvfb has XInput2, so the fallback runs only when forced.
+TEST_F(X11Probe, StartLineNamesTheProbe) {
+  EXPECT_EQ(start_line_, keymap_probe_forced() ? "ZelkVoice: keys: XQueryKeymap polls (ZELK_KEY_PROBE=keymap)\n"
+                                               : "ZelkVoice: keys: XInput2 raw events\n");
+}
 
 TEST_F(X11Probe, ForegroundClassIsTheClassPartOfWmClass) {
   const Window game = make_window("grcWindow");
@@ -167,19 +187,26 @@ TEST_F(X11Probe, KeysReadDownByTheirWindowsCodes) {
   }
 }
 
+// The core pointer state has no bit for the side buttons 8 and 9, so the fallback never sees them.
 TEST_F(X11Probe, PointerButtonsReadAsMouseCodes) {
   struct Row {
     int button;
     std::uint8_t code;
+    bool side;
   };
-  const Row rows[] = {{1, 0x01}, {3, 0x02}, {2, 0x04}};
+  const Row rows[] = {{1, 0x01, false}, {3, 0x02, false}, {2, 0x04, false}, {8, 0x05, true}, {9, 0x06, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE("button " + std::to_string(row.button));
     xdotool("mousedown " + std::to_string(row.button));
-    EXPECT_TRUE(eventually([&] { return reads_down(*probe_, row.code); }));
+    if (row.side && !raw_events_) {
+      std::this_thread::sleep_for(50ms);
+      EXPECT_FALSE(reads_down(*probe_, row.code));
+    } else {
+      EXPECT_TRUE(eventually([&] { return reads_down(*probe_, row.code); }));
+    }
     for (const Row& other : rows) {
       if (other.code != row.code) {
-        EXPECT_FALSE(reads_down(*probe_, other.code));
+        EXPECT_FALSE(reads_down(*probe_, other.code)) << "code " << int(other.code);
       }
     }
     xdotool("mouseup " + std::to_string(row.button));
@@ -221,16 +248,54 @@ TEST_F(X11Probe, FollowsKeyboardMappingChanges) {
   XSync(display_, False);
 }
 
-// X keeps no press history, so the "pressed since the last query" bit is never set.
-TEST_F(X11Probe, HasNoPressedSinceLastQueryBit) {
-  xdotool("key a");
-  probe_->begin_pass();
-  EXPECT_EQ(probe_->key_state(0x41), 0);
-  xdotool("keydown a");
-  EXPECT_TRUE(eventually([&] { return reads_down(*probe_, 0x41); }));
-  probe_->begin_pass();
-  EXPECT_EQ(probe_->key_state(0x41), platform::key_down_now);
-  xdotool("keyup a");
+// Bit 0 as GetAsyncKeyState gives it: pressed since this code's last read, whether still down or
+// not, and cleared by the read. X keeps no press history, so the fallback never sets it.
+TEST_F(X11Probe, PressedSinceTheLastReadBit) {
+  const std::uint16_t down = platform::key_down_now;
+  const std::uint16_t pressed = raw_events_ ? platform::key_pressed_since_last_query : 0;
+  auto read = [&](std::uint8_t code) {
+    probe_->begin_pass();
+    return probe_->key_state(code);
+  };
+  struct Row {
+    const char* name;
+    const char* input;  // for xdotool
+    std::uint8_t code;
+    std::uint16_t first_read, second_read;
+  };
+  const Row rows[] = {
+      {"a tap with no delay", "key --delay 0 a", 0x41, pressed, 0},
+      {"a side-button click", "mousedown 8 mouseup 8", 0x05, pressed, 0},
+      {"a tap of either Shift key, by the shared code", "key --delay 0 Shift_R", 0x10, pressed, 0},
+      {"a key pressed and held", "keydown b", 0x42, static_cast<std::uint16_t>(down | pressed), down},
+      {"the held key let go", "keyup b", 0x42, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    (void)read(row.code);
+    xdotool(row.input);
+    if (row.first_read != 0) {
+      EXPECT_TRUE(eventually([&] { return read(row.code) == row.first_read; }));
+    } else {
+      std::this_thread::sleep_for(50ms);
+      EXPECT_EQ(read(row.code), row.first_read);
+    }
+    EXPECT_EQ(read(row.code), row.second_read);
+  }
+}
+
+// While paused the probe hears nothing; at the next pass it reads the keyboard anew, so a key let go
+// meanwhile is not left down and one pressed meanwhile reads down.
+TEST_F(X11Probe, ReadsTheKeyboardAnewAfterAPause) {
+  xdotool("keydown c");
+  EXPECT_TRUE(eventually([&] { return reads_down(*probe_, 0x43); }));
+  probe_->pause();
+  xdotool("keyup c keydown d");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(reads_down(*probe_, 0x43));
+  EXPECT_TRUE(reads_down(*probe_, 0x44));
+  xdotool("keyup d");
+  EXPECT_TRUE(eventually([&] { return !reads_down(*probe_, 0x44); }));
 }
 
 struct Recorder final : EventSender {
@@ -267,6 +332,113 @@ TEST_F(X11Probe, WatcherReportsKeysWithTheGameFlag) {
   EXPECT_TRUE(posts(AppEvent::Key{0x11, 1, 0}));
   xdotool("keyup Control_R");
   EXPECT_TRUE(posts(AppEvent::Key{0x11, 0, 0}));
+}
+
+// A press and release between two passes: both in the one pass, with one game flag. The fallback
+// sees nothing of it.
+TEST_F(X11Probe, WatcherReportsATapInOnePass) {
+  const Window game = make_window("grcWindow");
+  put_in_front(game);
+  Recorder recorder;
+  SteadyClock clock;
+  KeyWatcher watcher(*probe_, clock, recorder);
+  const std::vector<std::uint8_t> watched = {0x41, 0x05, 0x06};
+  watcher.step(watched, false);
+  struct Row {
+    const char* input;
+    std::uint8_t code;
+  };
+  const Row rows[] = {{"key --delay 0 a", 0x41}, {"mousedown 8 mouseup 8", 0x05}, {"mousedown 9 mouseup 9", 0x06}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    recorder.events.clear();
+    xdotool(row.input);
+    if (!raw_events_) {
+      std::this_thread::sleep_for(50ms);
+      watcher.step(watched, false);
+      EXPECT_TRUE(recorder.events.empty());
+      continue;
+    }
+    EXPECT_TRUE(eventually([&] {
+      watcher.step(watched, false);
+      return !recorder.events.empty();
+    }));
+    EXPECT_EQ(recorder.events, (std::vector<AppEvent>{AppEvent::Key{row.code, 1, 1}, AppEvent::Key{row.code, 0, 1}}));
+  }
+}
+
+// The real loop over the real probe on a thread of its own while this thread plays the page: between
+// passes the watcher waits for input (raw events), with the probe paused while nothing is watched,
+// and the page's changes end either wait.
+TEST_F(X11Probe, WatcherThreadWaitsAndResumes) {
+  auto queue = std::make_shared<EventQueue>();
+  KeyWatchState state;
+  SteadyClock clock;
+  ProxySender sender{EventLoopProxy(queue)};
+  KeyWatcher watcher(*probe_, clock, sender);
+  std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
+  // Long enough for the watcher to take up a change.
+  auto settle = [] { std::this_thread::sleep_for(150ms); };
+  auto posted = [&] {
+    std::vector<AppEvent> events;
+    while (auto event = queue->pop()) events.push_back(std::move(*event));
+    return events;
+  };
+  auto posts = [&](const std::vector<AppEvent>& expected) {
+    std::vector<AppEvent> events;
+    eventually([&] {
+      for (AppEvent& event : posted()) events.push_back(std::move(event));
+      return events.size() >= expected.size();
+    });
+    settle();
+    for (AppEvent& event : posted()) events.push_back(std::move(event));
+    return events == expected;
+  };
+  using Key = AppEvent::Key;
+
+  state.replace_watched_keys({0x41});
+  settle();
+  xdotool("keydown a");
+  EXPECT_TRUE(posts({Key{0x41, 1, 0}}));
+  xdotool("keyup a");
+  EXPECT_TRUE(posts({Key{0x41, 0, 0}}));
+  if (raw_events_) {
+    xdotool("key --delay 0 a");
+    EXPECT_TRUE(posts({Key{0x41, 1, 0}, Key{0x41, 0, 0}}));
+  }
+  // The watcher waits for input now; a new list must end that wait, or b would first be seen down.
+  state.replace_watched_keys({0x41, 0x42});
+  settle();
+  xdotool("keydown b");
+  EXPECT_TRUE(posts({Key{0x42, 1, 0}}));
+  xdotool("keyup b");
+  EXPECT_TRUE(posts({Key{0x42, 0, 0}}));
+
+  state.replace_watched_keys({});
+  settle();
+  xdotool("key --delay 0 a keydown b");
+  settle();
+  EXPECT_TRUE(posted().empty());
+  // b went down while the probe was paused: held when it becomes watched, so it owes nothing.
+  state.replace_watched_keys({0x41, 0x42});
+  settle();
+  xdotool("keyup b");
+  settle();
+  EXPECT_TRUE(posted().empty());
+  xdotool("keydown b");
+  EXPECT_TRUE(posts({Key{0x42, 1, 0}}));
+  state.replace_watched_keys({});
+  EXPECT_TRUE(posts({Key{0x42, 0, 0}})) << "the owed release";
+  xdotool("keyup b");
+
+  state.set_typing_detection(true);
+  settle();
+  xdotool("type --delay 40 xy");
+  EXPECT_TRUE(eventually([&] {
+    const std::vector<AppEvent> events = posted();
+    return !events.empty() && events.front().is<AppEvent::Typing>();
+  }));
+  thread.request_stop();
 }
 
 TEST(X11ProbeWithoutServer, ReadsEveryKeyUpAndNoForegroundWindow) {
