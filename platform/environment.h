@@ -1,6 +1,6 @@
 #pragma once
 // What the system says about this process and user.
-#include <filesystem>
+#include "platform/path.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace zelk::platform {
 // The running program's full path, UTF-8 (invalid UTF-16 replaced); empty when unknown.
 std::string program_path();
 std::optional<std::string> environment_variable(const char* name);
-std::optional<std::filesystem::path> temp_folder();
+std::optional<Path> temp_folder();
 // Windows: GetCommandLineW split by the C runtime's rules. Linux: argv as given.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The browser engine inside the main window: WebKitGTK on Linux, WebView2 on Windows. Both are
 // built from the same record; the backend maps what its engine has and ignores the rest.
-#include <filesystem>
+#include "platform/path.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +24,7 @@ enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geolocation
 struct WebViewBuilder {
   std::string first_url;
   // Cookies, local storage and cache live here across runs.
-  std::filesystem::path data_folder;
+  Path data_folder;
   EngineOptions engine;
   // Run in this order in the top frame of every document, after the message bridge
   // (window.ipc.postMessage) and before the page's own scripts.

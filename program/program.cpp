@@ -7,6 +7,7 @@
 #include "app/bridge/bridge_server.h"
 #include "app/bridge/key_watcher.h"
 #include "app/core/build_config.h"
+#include "app/core/data_folder_check.h"
 #include "app/core/event_handler.h"
 #include "app/core/event_loop.h"
 #include "app/core/fatal.h"
@@ -22,7 +23,9 @@
 #include "platform/browser.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
+#include "platform/network_monitor.h"
 #include "platform/process.h"
+#include "platform/ui_timer.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
 
@@ -80,11 +83,12 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
                        choices.data_folder_rules);
   };
   steps.register_url_protocol = [](const std::string& program_path) { register_url_protocol(program_path); };
-  steps.run_first_run_step = [](const std::filesystem::path& folder, const std::string& program_path) {
+  steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
-  steps.create_event_loop = [&shell, &loop] {
+  steps.create_event_loop = [&shell, &loop, &choices] {
     shell = platform::WindowShell::create();
+    if (!shell && choices.needs_x_display) fail_no_display(platform::environment_variable("DISPLAY"));
     if (!shell) fail_internal("cannot reach the display");
     loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
     return loop->proxy();
@@ -108,16 +112,19 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
     if (minimised) shell->main_window().set_minimised(true);
     return true;
   };
+  steps.check_data_folder = check_writable_folder;
   steps.build_web_view = [&shell, &web_view](platform::WebViewBuilder builder) {
     web_view = platform::build_web_view(*shell, std::move(builder));
-    return web_view != nullptr;
+    return web_view.get();
   };
+  steps.ui_timers = {platform::start_ui_timer, platform::cancel_ui_timer};
+  steps.on_network_back = platform::on_network_back;
   steps.show_warning_message = [](const std::string& caption, const std::string& text) {
     platform::show_warning_message(caption, text);
   };
   steps.open_external = open_in_browser;
-  steps.run_event_loop = [&shell, &loop, &web_view]() -> int {
-    EventHandler handler(loop->proxy(), *web_view, shell->main_window());
+  steps.run_event_loop = [&shell, &loop, &web_view](OfflineRetry& retry) -> int {
+    EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry);
     loop->attach(handler);
     shell->run(*loop);
   };

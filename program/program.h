@@ -12,6 +12,8 @@ namespace zelk {
 struct ProgramChoices {
   DataFolderRules data_folder_rules;
   MissingEngineNotice missing_engine;
+  // Linux: the window needs the X server that DISPLAY names, and a start without one says so.
+  bool needs_x_display = false;
 };
 
 // `arguments` begins with the program name. Returns the exit code when start-up ends early (a

@@ -2,20 +2,30 @@
 # Installs everything ZelkVoice needs to build and test, on Debian 12. Safe to re-run: each
 # step checks first and returns quickly when its piece is already there.
 #
-#   scripts/install-deps.sh [BUILD_DIR]
+#   scripts/install-deps.sh [--linux-only] [BUILD_DIR]
 #
 # BUILD_DIR (default: build) receives the restored WebView2 SDK. The mingw build of libsodium is
-# cached outside the clone, in ${ZELK_CACHE:-$HOME/.cache/zelkvoice}, so a fresh clone reuses it.
+# cached outside the clone, in ${ZELK_CACHE:-$HOME/.cache/zelkvoice}, so a fresh clone reuses it;
+# ZELK_BUILD_JOBS (default: every processor) caps its parallel build on a shared machine.
+# --linux-only installs what the Linux program and its tests need and leaves out the Windows tool
+# chain (mingw-w64, Wine, the cross-built libsodium, the WebView2 SDK).
 set -euo pipefail
 
+linux_only=false
+if [ "${1:-}" = "--linux-only" ]; then
+  linux_only=true
+  shift
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$here/build}
 cache_dir=${ZELK_CACHE:-$HOME/.cache/zelkvoice}
 # The pinned SDK version is written once, in CMakeLists.txt.
 webview2_version=$(sed -n 's/^set(ZELK_WEBVIEW2_VERSION "\([^"]*\)".*/\1/p' "$here/CMakeLists.txt")
-sodium_prefix=$cache_dir/libsodium-mingw64
-if [ -z "$webview2_version" ]; then
-  printf '[deps] no ZELK_WEBVIEW2_VERSION in %s\n' "$here/CMakeLists.txt" >&2
+# libsodium's cross-build flags too; its cache folder is named for them (as CMake names it).
+sodium_cflags=$(sed -n 's/^set(ZELK_SODIUM_MINGW_CFLAGS "\([^"]*\)".*/\1/p' "$here/CMakeLists.txt")
+sodium_prefix=$cache_dir/libsodium-mingw64-$(printf '%s' "$sodium_cflags" | sha256sum | cut -c1-12)
+if [ -z "$webview2_version" ] || [ -z "$sodium_cflags" ]; then
+  printf '[deps] no ZELK_WEBVIEW2_VERSION or ZELK_SODIUM_MINGW_CFLAGS in %s\n' "$here/CMakeLists.txt" >&2
   exit 1
 fi
 
@@ -26,12 +36,17 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates curl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-  wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick
   libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev libxi-dev
   nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
-  dpkg-dev lintian libglib2.0-bin autoconf automake libtool
+  dpkg-dev lintian libglib2.0-bin
 )
+# The Windows programs: the cross tool chain, Wine to test them, and what cross-builds libsodium.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine wine64 autoconf automake libtool
+)
+$linux_only || packages+=("${windows_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -44,6 +59,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_if apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   log "Debian packages present"
+fi
+
+if $linux_only; then
+  log "done (Linux only)"
+  exit 0
 fi
 
 # The mingw compilers default to the win32 thread model; std::thread needs posix.
@@ -70,8 +90,8 @@ if [ ! -f "$sodium_prefix/lib/libsodium.a" ]; then
     cd "$src"
     [ -x configure ] || ./autogen.sh -s >/dev/null 2>&1 || autoreconf -fi >/dev/null 2>&1
     ./configure -q --host=x86_64-w64-mingw32 --prefix="$sodium_prefix" \
-      --disable-shared --enable-static --disable-pie CFLAGS="-O2" >/dev/null
-    make -s -j"$(nproc)" >/dev/null 2>&1
+      --disable-shared --enable-static --disable-pie CFLAGS="$sodium_cflags" >/dev/null
+    make -s -j"${ZELK_BUILD_JOBS:-$(nproc)}" >/dev/null 2>&1
     make -s install >/dev/null
   )
   rm -rf "$work"

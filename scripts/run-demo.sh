@@ -1,20 +1,55 @@
 #!/usr/bin/env bash
 # Builds the Linux program for the bundled demo page and runs it: the demo server on
 # http://127.0.0.1:8765 stands in for the service, and ZelkVoice opens on it. Closing the window
-# (or Ctrl+C) ends both. Extra arguments go to the program, e.g. "zelkvoice://pair/TOKEN".
+# (or Ctrl+C) ends both. Other arguments go to the program, e.g. "zelkvoice://pair/TOKEN".
+#
+#   scripts/run-demo.sh [--real-profile] [PROGRAM ARGUMENTS...]
+#
+# The app writes desktop entries, the zelkvoice: default handler in mimeapps.list, shortcuts, an
+# autostart entry and its web view data. The demo keeps all of that in a profile of its own,
+# build/demo/profile (XDG data, config and cache folders, a desktop folder), so the user's real
+# profile never points into the build folder; links the page opens still go to the user's own
+# browser. --real-profile runs the demo in the user's real profile instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=8765
 build=build/demo
 
-bash scripts/install-deps.sh build
+real_profile=false
+if [ "${1:-}" = "--real-profile" ]; then
+  real_profile=true
+  shift
+fi
+
+bash scripts/install-deps.sh --linux-only
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_SERVICE_ORIGIN="http://127.0.0.1:$port" \
   -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target zelkvoice
+program=$PWD/$build/zelkvoice
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "ZelkVoice needs an X display (on a machine without one: xvfb-run -a bash scripts/run-demo.sh)" >&2
   exit 1
+fi
+
+if ! $real_profile; then
+  profile=$PWD/$build/profile
+  mkdir -p "$profile/data" "$profile/config" "$profile/cache" "$profile/Desktop" "$profile/bin"
+  printf 'XDG_DESKTOP_DIR="%s"\n' "$profile/Desktop" >"$profile/config/user-dirs.dirs"
+  # The system browser opens with the user's own settings, not the demo's.
+  real_xdg_open=$(command -v xdg-open || echo /usr/bin/xdg-open)
+  {
+    echo '#!/bin/sh'
+    for name in XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME; do
+      if [ -n "${!name+set}" ]; then printf 'export %s=%q\n' "$name" "${!name}"; else echo "unset $name"; fi
+    done
+    printf 'exec %q "$@"\n' "$real_xdg_open"
+  } >"$profile/bin/xdg-open"
+  chmod 755 "$profile/bin/xdg-open"
+  export XDG_DATA_HOME=$profile/data XDG_CONFIG_HOME=$profile/config XDG_CACHE_HOME=$profile/cache
+  export PATH=$profile/bin:$PATH
+  unset LOCALAPPDATA
+  echo "demo profile: $profile (--real-profile to use your own)"
 fi
 
 python3 demo/server.py --port "$port" &
@@ -24,4 +59,9 @@ for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
-"$build/zelkvoice" "$@"
+status=0
+"$program" "$@" || status=$?
+# The page's "restart" starts a new instance before this one ends: serve it while one runs.
+pattern=$(printf '%s' "$program" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+while pgrep -f "^$pattern( |\$)" >/dev/null; do sleep 0.5; done
+exit "$status"

@@ -25,8 +25,8 @@ std::string updated_script(std::string_view version) {
 }
 
 EventHandler::EventHandler(EventLoopProxy proxy, platform::WebView& web_view, platform::MainWindow& window,
-                           const ServiceOrigin& origin, std::chrono::milliseconds delay)
-    : proxy_(std::move(proxy)), web_view_(web_view), window_(window), origin_(origin), delay_(delay) {}
+                           OfflineRetry& retry, const ServiceOrigin& origin, std::chrono::milliseconds delay)
+    : proxy_(std::move(proxy)), web_view_(web_view), window_(window), retry_(retry), origin_(origin), delay_(delay) {}
 
 void EventHandler::handle_close_request(ControlFlow& flow) {
   flow = ControlFlow{};
@@ -53,7 +53,12 @@ void EventHandler::handle_event(const AppEvent& event, ControlFlow& flow) {
     window_.set_minimised(false);
     const platform::WindowState state = window_.state();
     if (state.visible && !state.minimised) window_.bring_to_foreground();
-    if (navigate->url != origin_.home_url) web_view_.load_url(navigate->url);
+    // The home URL asks for no page of its own: the page stays, or the offline page tries again.
+    if (navigate->url != origin_.home_url) {
+      retry_.open(navigate->url);
+    } else {
+      retry_.try_now();
+    }
   } else if (const auto* key = std::get_if<AppEvent::Key>(&event.value)) {
     web_view_.evaluate_script(key_script(*key));
   } else if (const auto* updated = std::get_if<AppEvent::Updated>(&event.value)) {

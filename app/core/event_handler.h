@@ -7,6 +7,7 @@
 
 #include "app/core/app_event.h"
 #include "app/core/event_queue.h"
+#include "app/webview/offline_retry.h"
 #include "app/webview/service_url.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
@@ -30,7 +31,8 @@ std::string filter_version_text(std::string_view version);
 
 class EventHandler {
  public:
-  EventHandler(EventLoopProxy proxy, platform::WebView& web_view, platform::MainWindow& window,
+  // Navigations go through `retry`, so a second start or a bridge call also ends the offline page.
+  EventHandler(EventLoopProxy proxy, platform::WebView& web_view, platform::MainWindow& window, OfflineRetry& retry,
                const ServiceOrigin& origin = built_in_service_origin(), std::chrono::milliseconds delay = quit_delay);
 
   void handle_close_request(ControlFlow& flow);
@@ -42,6 +44,7 @@ class EventHandler {
   EventLoopProxy proxy_;
   platform::WebView& web_view_;
   platform::MainWindow& window_;
+  OfflineRetry& retry_;
   const ServiceOrigin& origin_;
   std::chrono::milliseconds delay_;
 };

@@ -16,4 +16,14 @@ void fail_internal(const char* what) {
   std::_Exit(1);
 }
 
+void fail_no_display(const std::optional<std::string>& display) {
+  if (!display || display->empty()) {
+    std::fputs("ZelkVoice: no display found (DISPLAY is not set)\n", stderr);
+  } else {
+    std::fprintf(stderr, "ZelkVoice: cannot open display %s\n", display->c_str());
+  }
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace zelk

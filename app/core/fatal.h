@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <string>
 
 namespace zelk {
 
@@ -6,5 +8,10 @@ namespace zelk {
 // error and to the debugger (Windows' GUI program has no standard error) and end the process with
 // exit code 1. No message box.
 [[noreturn]] void fail_internal(const char* what);
+
+// No X server to show the window on, `display` being the value of DISPLAY: one line on standard
+// error ("ZelkVoice: no display found (DISPLAY is not set)", "ZelkVoice: cannot open display :1")
+// and exit code 1.
+[[noreturn]] void fail_no_display(const std::optional<std::string>& display);
 
 }  // namespace zelk

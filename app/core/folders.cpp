@@ -2,29 +2,20 @@
 
 namespace zelk {
 
-std::filesystem::path path_from_utf8(std::string_view text) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-std::optional<std::filesystem::path> program_folder(std::string_view program_path) {
+std::optional<platform::Path> program_folder(std::string_view program_path) {
   if (program_path.empty()) return std::nullopt;
-  const std::filesystem::path path = path_from_utf8(program_path);
+  const platform::Path path = path_from_utf8(program_path);
   if (!path.has_parent_path() || path.parent_path() == path) return std::nullopt;
   return path.parent_path();
 }
 
-std::optional<std::filesystem::path> data_folder(const EnvironmentLookup& environment,
-                                                 const std::optional<std::filesystem::path>& temp_folder,
+std::optional<platform::Path> data_folder(const EnvironmentLookup& environment,
+                                                 const std::optional<platform::Path>& temp_folder,
                                                  DataFolderRules rules) {
-  const auto absolute_variable = [&](const char* name) -> std::optional<std::filesystem::path> {
+  const auto absolute_variable = [&](const char* name) -> std::optional<platform::Path> {
     std::optional<std::string> value = environment(name);
     if (!value || value->empty()) return std::nullopt;
-    std::filesystem::path path = path_from_utf8(*value);
+    platform::Path path = path_from_utf8(*value);
     if (!path.is_absolute()) return std::nullopt;
     return path;
   };

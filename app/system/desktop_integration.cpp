@@ -44,15 +44,17 @@ fs::path write_target(const fs::path& path) {
   return error ? path : target;
 }
 
+enum class EntryWrite { already_in_place, written, failed };
+
 // An entry that already reads as it should is left alone: the handler is rewritten at every start.
-void write_entry(const fs::path& path, const std::string& content, fs::perms mode) {
+EntryWrite write_entry(const fs::path& path, const std::string& content, fs::perms mode) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   const std::optional<std::string> current = read_file_or_empty(path);
   if (!error && fs::is_regular_file(status) && current == content && (status.permissions() & fs::perms::mask) == mode) {
-    return;
+    return EntryWrite::already_in_place;
   }
-  (void)write_file_atomically(path, content, mode);
+  return write_file_atomically(path, content, mode) ? EntryWrite::written : EntryWrite::failed;
 }
 
 void make_default_handler(const XdgFolders& folders) {
@@ -71,7 +73,7 @@ void install_icon(const std::string& program_path, const XdgFolders& folders) {
   if (!icon || icon->empty()) return;
   const fs::path target =
       folders.data_home / "icons" / "hicolor" / "64x64" / "apps" / (std::string(icon_name) + ".png");
-  write_entry(target, *icon, entry_mode);
+  (void)write_entry(target, *icon, entry_mode);
 }
 
 }  // namespace
@@ -79,9 +81,10 @@ void install_icon(const std::string& program_path, const XdgFolders& folders) {
 void register_url_protocol(const std::string& program_path) {
   const auto folders = user_folders();
   if (!folders) return;
-  write_entry(folders->data_home / "applications" / url_handler_entry_name, url_handler_entry(program_path),
-              entry_mode);
-  make_default_handler(*folders);
+  const EntryWrite handler = write_entry(folders->data_home / "applications" / url_handler_entry_name,
+                                         url_handler_entry(program_path), entry_mode);
+  // A default naming an entry that is not there would leave zelkvoice: links with no handler at all.
+  if (handler != EntryWrite::failed) make_default_handler(*folders);
 }
 
 void create_shortcuts(const std::string& program_path, bool with_desktop) {
@@ -89,11 +92,11 @@ void create_shortcuts(const std::string& program_path, bool with_desktop) {
   if (!folders) return;
   const std::string entry = launcher_entry(program_path, folder_text(program_path));
   install_icon(program_path, *folders);
-  write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
+  (void)write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
   if (with_desktop) {
     const std::optional<std::string> user_dirs = read_file_or_empty(folders->config_home / "user-dirs.dirs");
     const fs::path desktop = desktop_folder(user_dirs.value_or(std::string()), folders->home);
-    write_entry(desktop / launcher_entry_name, entry, executable_entry_mode);
+    (void)write_entry(desktop / launcher_entry_name, entry, executable_entry_mode);
   }
 }
 
@@ -102,7 +105,7 @@ void set_autostart(const std::string& program_path, bool on) {
   if (!folders) return;
   const fs::path entry = folders->config_home / "autostart" / launcher_entry_name;
   if (on) {
-    write_entry(entry, autostart_entry(program_path, folder_text(program_path)), entry_mode);
+    (void)write_entry(entry, autostart_entry(program_path, folder_text(program_path)), entry_mode);
   } else {
     std::error_code error;
     fs::remove(entry, error);

@@ -1,24 +1,18 @@
 #include "app/system/first_run.h"
 
-#include <fstream>
-#include <system_error>
+#include "platform/files.h"
 
 namespace zelk {
 
 void run_first_run_step(
-    const std::filesystem::path& data_folder, const std::string& program_path,
+    const platform::Path& data_folder, const std::string& program_path,
     const std::function<void(const std::string& program_path, bool with_desktop)>& create_shortcuts) {
-  const std::filesystem::path marker = data_folder / first_run_marker_name;
-  std::error_code error;
+  const platform::Path marker = data_folder / first_run_marker_name;
   // Only its presence counts, never its content.
-  const std::filesystem::file_status status = std::filesystem::status(marker, error);
-  if (std::filesystem::exists(status)) return;
+  if (platform::path_exists(marker)) return;
 
-  std::filesystem::create_directories(data_folder, error);
-  {
-    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
-    if (out) out << '1';
-  }
+  (void)platform::create_folders(data_folder);
+  (void)platform::write_file(marker, "1");
   if (create_shortcuts) create_shortcuts(program_path, false);
 }
 

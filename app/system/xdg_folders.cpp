@@ -7,16 +7,16 @@
 namespace zelk {
 namespace {
 
-std::optional<std::filesystem::path> absolute_variable(const EnvironmentLookup& environment, const char* name) {
+std::optional<platform::Path> absolute_variable(const EnvironmentLookup& environment, const char* name) {
   const std::optional<std::string> value = environment(name);
   if (!value || value->empty()) return std::nullopt;
-  std::filesystem::path path = path_from_utf8(*value);
+  platform::Path path = path_from_utf8(*value);
   if (!path.is_absolute()) return std::nullopt;
   return path;
 }
 
 // The value of one XDG_DESKTOP_DIR="..." line; nothing when the line is another one or malformed.
-std::optional<std::filesystem::path> desktop_from_line(std::string_view line, const std::filesystem::path& home) {
+std::optional<platform::Path> desktop_from_line(std::string_view line, const platform::Path& home) {
   constexpr std::string_view key = "XDG_DESKTOP_DIR";
   line = trim_blanks(line);
   if (line.substr(0, key.size()) != key) return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<std::filesystem::path> desktop_from_line(std::string_view line, co
 }  // namespace
 
 std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment) {
-  const std::optional<std::filesystem::path> home = absolute_variable(environment, "HOME");
+  const std::optional<platform::Path> home = absolute_variable(environment, "HOME");
   if (!home) return std::nullopt;
   XdgFolders folders;
   folders.home = *home;
@@ -68,8 +68,8 @@ std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment) {
   return folders;
 }
 
-std::filesystem::path desktop_folder(std::string_view user_dirs_text, const std::filesystem::path& home) {
-  std::optional<std::filesystem::path> found;
+platform::Path desktop_folder(std::string_view user_dirs_text, const platform::Path& home) {
+  std::optional<platform::Path> found;
   while (!user_dirs_text.empty()) {
     const std::size_t end = user_dirs_text.find('\n');
     const std::string_view line = user_dirs_text.substr(0, end);

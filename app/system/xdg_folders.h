@@ -1,6 +1,6 @@
 #pragma once
 // The freedesktop base folders of the user, for the Linux program.
-#include <filesystem>
+#include "platform/path.h"
 #include <optional>
 #include <string_view>
 
@@ -9,9 +9,9 @@
 namespace zelk {
 
 struct XdgFolders {
-  std::filesystem::path home;
-  std::filesystem::path data_home;    // $XDG_DATA_HOME, else $HOME/.local/share
-  std::filesystem::path config_home;  // $XDG_CONFIG_HOME, else $HOME/.config
+  platform::Path home;
+  platform::Path data_home;    // $XDG_DATA_HOME, else $HOME/.local/share
+  platform::Path config_home;  // $XDG_CONFIG_HOME, else $HOME/.config
 };
 
 // Relative or empty values count as unset, as the base-directory rules say. Nothing without an
@@ -20,6 +20,6 @@ std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment);
 
 // XDG_DESKTOP_DIR from the text of user-dirs.dirs ("$HOME/..." or an absolute path, in double
 // quotes, '\' escaping the next character); $HOME/Desktop when it is not given there.
-std::filesystem::path desktop_folder(std::string_view user_dirs_text, const std::filesystem::path& home);
+platform::Path desktop_folder(std::string_view user_dirs_text, const platform::Path& home);
 
 }  // namespace zelk

@@ -10,7 +10,7 @@ namespace {
 bool begins_with_mz(const ByteBuffer& bytes) { return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z'; }
 
 // A program named like one of the cycle's own files would delete or overwrite itself.
-bool is_work_file(UpdateFiles& files, const std::filesystem::path& program, const std::filesystem::path& folder) {
+bool is_work_file(UpdateFiles& files, const platform::Path& program, const platform::Path& folder) {
   for (const char* name : {update_manifest_file, update_new_program_file, update_old_program_file}) {
     if (program.filename() == name || files.same_file(program, folder / name)) return true;
   }
@@ -18,10 +18,10 @@ bool is_work_file(UpdateFiles& files, const std::filesystem::path& program, cons
 }
 
 // Moves the old program aside and the new one in; on a failure the program path gets a program back.
-CycleResult swap_in(UpdateFiles& files, const std::filesystem::path& folder, const std::filesystem::path& program,
+CycleResult swap_in(UpdateFiles& files, const platform::Path& folder, const platform::Path& program,
                     const ByteBuffer& verified) {
-  const std::filesystem::path new_program = folder / update_new_program_file;
-  const std::filesystem::path old_program = folder / update_old_program_file;
+  const platform::Path new_program = folder / update_new_program_file;
+  const platform::Path old_program = folder / update_old_program_file;
   files.remove(old_program);
   if (!files.rename(program, old_program)) return CycleResult::rename_away_failed;
   CycleResult result = CycleResult::installed;
@@ -50,14 +50,14 @@ std::optional<std::uint64_t> seconds_since_1970(std::chrono::system_clock::time_
 CycleOutcome run_check_cycle(const UpdateConfig& config, const UpdateEnvironment& environment,
                              std::string_view program_path) {
   UpdateFiles& files = *environment.files;
-  const std::optional<std::filesystem::path> folder = program_folder(program_path);
+  const std::optional<platform::Path> folder = program_folder(program_path);
   if (!folder) return {CycleResult::no_program_folder, {}};
-  const std::filesystem::path program = path_from_utf8(program_path);
+  const platform::Path program = path_from_utf8(program_path);
   if (is_work_file(files, program, *folder)) return {CycleResult::program_is_work_file, {}};
   const std::optional<std::uint64_t> seconds = seconds_since_1970(environment.now());
   if (!seconds) return {CycleResult::clock_before_1970, {}};
 
-  const std::filesystem::path manifest_file = *folder / update_manifest_file;
+  const platform::Path manifest_file = *folder / update_manifest_file;
   if (!environment.download(manifest_url(config.origin, *seconds), manifest_file)) {
     return {CycleResult::manifest_download_failed, {}};
   }
@@ -82,7 +82,7 @@ CycleOutcome run_check_cycle(const UpdateConfig& config, const UpdateEnvironment
   const std::optional<UpdateSignature> signature = decode_signature(*signature_text);
   if (!signature) return {CycleResult::bad_signature_text, version};
 
-  const std::filesystem::path new_program = *folder / update_new_program_file;
+  const platform::Path new_program = *folder / update_new_program_file;
   if (!environment.download(download_url(config.origin, version), new_program)) {
     return {CycleResult::program_download_failed, version};
   }

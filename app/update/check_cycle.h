@@ -2,7 +2,7 @@
 // One update check cycle as a step over injected OS calls, and the loop that repeats it.
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
+#include "platform/path.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,7 +31,7 @@ struct UpdateConfig {
 
 struct UpdateEnvironment {
   // Deletes the file, then downloads the URL into it; true on success only.
-  std::function<bool(const std::string& url, const std::filesystem::path& file)> download;
+  std::function<bool(const std::string& url, const platform::Path& file)> download;
   UpdateFiles* files = nullptr;
   std::function<std::chrono::system_clock::time_point()> now;
   std::function<void(std::chrono::seconds)> sleep;

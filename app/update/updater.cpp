@@ -21,7 +21,7 @@ void run_updater(EventLoopProxy proxy, std::string program_path) {
 
   UpdateFiles files;
   UpdateEnvironment environment;
-  environment.download = [](const std::string& url, const std::filesystem::path& file) {
+  environment.download = [](const std::string& url, const platform::Path& file) {
     return platform::download_to_file(url, file);
   };
   environment.files = &files;
@@ -31,10 +31,10 @@ void run_updater(EventLoopProxy proxy, std::string program_path) {
 }
 
 void remove_leftover_old_program(std::string_view program_path) {
-  const std::optional<std::filesystem::path> folder = program_folder(program_path);
+  const std::optional<platform::Path> folder = program_folder(program_path);
   if (!folder) return;
-  const std::filesystem::path program = path_from_utf8(program_path);
-  const std::filesystem::path old_program = *folder / update_old_program_file;
+  const platform::Path program = path_from_utf8(program_path);
+  const platform::Path old_program = *folder / update_old_program_file;
   UpdateFiles files;
   // A program started as "ZelkVoice.old" (by hand, or from a copy) keeps its own file.
   if (program.filename() == update_old_program_file || files.same_file(program, old_program)) return;

@@ -22,7 +22,7 @@ std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void*
 
 }  // namespace
 
-bool download_to_file(const std::string& url, const std::filesystem::path& file) {
+bool download_to_file(const std::string& url, const Path& file) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   if (!curl_ready()) return false;

@@ -22,7 +22,7 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-NewFileWrite write_new_file(const std::filesystem::path& file, const unsigned char* bytes, std::size_t size) {
+NewFileWrite write_new_file(const Path& file, const unsigned char* bytes, std::size_t size) {
   // O_EXCL with O_CREAT also refuses a symbolic link under the name, wherever it points.
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
   if (fd < 0) return errno == EEXIST ? NewFileWrite::exists : NewFileWrite::failed;
@@ -33,11 +33,11 @@ NewFileWrite write_new_file(const std::filesystem::path& file, const unsigned ch
   return NewFileWrite::failed;
 }
 
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool replace_file(const Path& from, const Path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool sync_folder(const std::filesystem::path& folder) {
+bool sync_folder(const Path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool synced = ::fsync(fd) == 0;

@@ -9,7 +9,7 @@ namespace zelk::platform {
 
 std::string program_path() {
   std::error_code error;
-  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  const Path path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string() : path.string();
 }
 
@@ -17,6 +17,13 @@ std::optional<std::string> environment_variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+std::optional<Path> temp_folder() {
+  std::error_code error;
+  Path path = std::filesystem::temp_directory_path(error);
+  if (error) return std::nullopt;
+  return path;
 }
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/linux/load_failure.h"
+
 namespace zelk::platform {
 namespace {
 
@@ -85,28 +87,6 @@ std::string request_uri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   return uri != nullptr ? std::string(uri) : std::string();
-}
-
-// The service cannot be reached: no connection, no name, no answer in time, no route.
-LoadFailure load_failure_of(const GError* error) {
-  if (error == nullptr) return LoadFailure::other;
-  if (error->domain == G_RESOLVER_ERROR) {
-    return error->code == G_RESOLVER_ERROR_NOT_FOUND || error->code == G_RESOLVER_ERROR_TEMPORARY_FAILURE
-               ? LoadFailure::network
-               : LoadFailure::other;
-  }
-  if (error->domain != G_IO_ERROR) return LoadFailure::other;
-  switch (error->code) {
-    case G_IO_ERROR_CONNECTION_REFUSED:
-    case G_IO_ERROR_CONNECTION_CLOSED:  // reset by the peer, or a broken pipe
-    case G_IO_ERROR_TIMED_OUT:
-    case G_IO_ERROR_HOST_UNREACHABLE:
-    case G_IO_ERROR_NETWORK_UNREACHABLE:
-    case G_IO_ERROR_NOT_CONNECTED:
-      return LoadFailure::network;
-    default:
-      return LoadFailure::other;
-  }
 }
 
 struct WebKitViewState {

@@ -3,9 +3,11 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/process.h"
+#include "platform/window_geometry.h"
 
 namespace zelk::platform {
 namespace {
@@ -91,6 +93,75 @@ class GtkMainWindow final : public MainWindow {
   bool focus_pending_ = false;
 };
 
+GdkMonitor* monitor_for(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr) return gdk_display_get_monitor_at_window(display, gdk_window);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
+}
+
+ScreenRect work_area_of(GtkWindow* window) {
+  GdkMonitor* monitor = monitor_for(window);
+  if (monitor == nullptr) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+// A screen too small for the initial client area gets a window that fits its work area (the
+// minimum still holds). Before the window is shown its frame and place are not known; once it is
+// mapped the window manager's frame counts too, and a window partly outside is moved in.
+class WorkAreaFit {
+ public:
+  WorkAreaFit(GtkWindow* window, const MainWindowSettings& settings)
+      : window_(window), minimum_width_(settings.minimum_width), minimum_height_(settings.minimum_height) {
+    int width = settings.client_width;
+    int height = settings.client_height;
+    const ScreenRect work_area = work_area_of(window_);
+    if (work_area.width() > 0) {
+      const ScreenRect fitted =
+          fit_to_work_area({work_area.left, work_area.top, work_area.left + width, work_area.top + height}, work_area,
+                           minimum_width_, minimum_height_);
+      width = fitted.width();
+      height = fitted.height();
+    }
+    gtk_window_set_default_size(window_, width, height);
+    g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  }
+
+ private:
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<WorkAreaFit*>(data);
+    g_signal_handlers_disconnect_by_func(self->window_, reinterpret_cast<gpointer>(on_map), self);
+    self->refit_with_frame();
+    return FALSE;
+  }
+
+  void refit_with_frame() {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    const ScreenRect work_area = work_area_of(window_);
+    if (gdk_window == nullptr || work_area.width() <= 0) return;
+    GdkRectangle outer{};
+    gdk_window_get_frame_extents(gdk_window, &outer);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    const int frame_width = std::max(0, outer.width - width);
+    const int frame_height = std::max(0, outer.height - height);
+    const ScreenRect window{outer.x, outer.y, outer.x + outer.width, outer.y + outer.height};
+    const ScreenRect fitted =
+        fit_to_work_area(window, work_area, minimum_width_ + frame_width, minimum_height_ + frame_height);
+    if (fitted == window) return;
+    gtk_window_move(window_, fitted.left, fitted.top);
+    gtk_window_resize(window_, fitted.width() - frame_width, fitted.height() - frame_height);
+  }
+
+  GtkWindow* window_;
+  int minimum_width_;
+  int minimum_height_;
+};
+
 }  // namespace
 
 // Set by the waker on any thread, cleared on the UI thread just before the handler runs; shared so
@@ -109,6 +180,7 @@ struct WindowShell::Impl {
   std::shared_ptr<WakeFlag> wake = std::make_shared<WakeFlag>();
   GtkWindow* window = nullptr;
   std::unique_ptr<GtkMainWindow> window_ops;
+  std::unique_ptr<WorkAreaFit> fit;
   LoopHandler* handler = nullptr;
 
   static bool woken(GSource* source) {
@@ -156,7 +228,6 @@ bool WindowShell::build_main_window(const MainWindowSettings& settings) {
   if (widget == nullptr) return false;
   GtkWindow* window = GTK_WINDOW(widget);
   gtk_window_set_title(window, settings.title.c_str());
-  gtk_window_set_default_size(window, settings.client_width, settings.client_height);
   // GTK keeps the content at least this large and tells the window manager so.
   gtk_widget_set_size_request(widget, settings.minimum_width, settings.minimum_height);
   if (settings.icon_rgba != nullptr && settings.icon_size > 0) {
@@ -168,6 +239,7 @@ bool WindowShell::build_main_window(const MainWindowSettings& settings) {
   g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());
   impl_->window = window;
   impl_->window_ops = std::make_unique<GtkMainWindow>(window);
+  impl_->fit = std::make_unique<WorkAreaFit>(window, settings);
   gtk_widget_show(widget);
   return true;
 }

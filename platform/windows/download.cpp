@@ -8,7 +8,7 @@
 
 namespace zelk::platform {
 
-bool download_to_file(const std::string& url, const std::filesystem::path& file) {
+bool download_to_file(const std::string& url, const Path& file) {
   const std::wstring target = file.wstring();
   DeleteFileW(target.c_str());
   const std::wstring url_text = to_wide(url);

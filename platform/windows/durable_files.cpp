@@ -20,7 +20,7 @@ bool write_all(HANDLE file, const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-NewFileWrite write_new_file(const std::filesystem::path& file, const unsigned char* bytes, std::size_t size) {
+NewFileWrite write_new_file(const Path& file, const unsigned char* bytes, std::size_t size) {
   // CREATE_NEW and no sharing: nobody else can open it while it is written.
   const HANDLE handle =
       CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -35,10 +35,10 @@ NewFileWrite write_new_file(const std::filesystem::path& file, const unsigned ch
   return NewFileWrite::failed;
 }
 
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool replace_file(const Path& from, const Path& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool sync_folder(const std::filesystem::path&) { return true; }
+bool sync_folder(const Path&) { return true; }
 
 }  // namespace zelk::platform

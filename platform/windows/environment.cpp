@@ -33,6 +33,13 @@ std::optional<std::string> environment_variable(const char* name) {
   return from_wide(std::wstring_view(value.data(), length));
 }
 
+std::optional<Path> temp_folder() {
+  wchar_t buffer[MAX_PATH + 2];
+  const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
+  if (length == 0 || length > MAX_PATH + 1) return std::nullopt;
+  return Path(std::wstring(buffer, length));
+}
+
 std::vector<std::string> command_line_arguments(int, char**) {
   const wchar_t* line = GetCommandLineW();
   return split_command_line(from_wide(line));

@@ -60,7 +60,7 @@ class EnvironmentOptions final : public ComObject<EnvironmentOptions, ICoreWebVi
 }  // namespace
 
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring browser_arguments,
-                                                                  std::wstring language) {
+                                                                 std::wstring language) {
   return ComPtr<ICoreWebView2EnvironmentOptions>::adopt(
       new EnvironmentOptions(std::move(browser_arguments), std::move(language)));
 }

@@ -14,8 +14,7 @@ inline constexpr wchar_t minimum_runtime_version[] = L"86.0.616.0";
 
 // Additional browser arguments and language as given, the minimum runtime version, no single
 // sign-on. The WebView2 loader reads it through ICoreWebView2EnvironmentOptions.
-ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring browser_arguments,
-                                                                  std::wstring language);
+ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring browser_arguments, std::wstring language);
 
 // The locale name of the user's default Windows UI language ("de-DE", or a neutral "de"); empty
 // when Windows has none for it.

@@ -100,8 +100,8 @@ HRESULT apply_settings(ICoreWebView2* web_view) {
       settings->put_IsZoomControlEnabled(FALSE),
       settings->put_IsStatusBarEnabled(FALSE),
       settings->put_AreDefaultContextMenusEnabled(TRUE),
-      put_if_offered(settings, IID_ICoreWebView2Settings3, &ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled,
-                     TRUE),
+      put_if_offered(settings, IID_ICoreWebView2Settings3,
+                     &ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled, TRUE),
       put_if_offered(settings, IID_ICoreWebView2Settings5, &ICoreWebView2Settings5::put_IsPinchZoomEnabled, FALSE),
       put_if_offered(settings, IID_ICoreWebView2Settings6, &ICoreWebView2Settings6::put_IsSwipeNavigationEnabled,
                      FALSE),
@@ -123,9 +123,7 @@ class WebView2View final : public WebView {
     (void)web_view_->ExecuteScript(to_wide(script).c_str(), ignore_result_.get());
   }
   void load_url(const std::string& url) override { (void)web_view_->Navigate(to_wide(url).c_str()); }
-  void show_local_page(const std::string& html) override {
-    (void)web_view_->NavigateToString(to_wide(html).c_str());
-  }
+  void show_local_page(const std::string& html) override { (void)web_view_->NavigateToString(to_wide(html).c_str()); }
 
   // Steps 4-7 of the build; false at the first that fails.
   bool build(HWND parent, ICoreWebView2Environment* environment, WebViewBuilder& builder);

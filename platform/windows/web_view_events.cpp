@@ -40,12 +40,18 @@ bool message_holds_nul(ICoreWebView2WebMessageReceivedEventArgs* args) {
 
 PermissionKind permission_kind_for(COREWEBVIEW2_PERMISSION_KIND kind) {
   switch (kind) {
-    case COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION: return PermissionKind::unknown;
-    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return PermissionKind::microphone;
-    case COREWEBVIEW2_PERMISSION_KIND_CAMERA: return PermissionKind::camera;
-    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION: return PermissionKind::geolocation;
-    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return PermissionKind::notifications;
-    default: return PermissionKind::other;
+    case COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION:
+      return PermissionKind::unknown;
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+      return PermissionKind::microphone;
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+      return PermissionKind::camera;
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
+      return PermissionKind::geolocation;
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
+      return PermissionKind::notifications;
+    default:
+      return PermissionKind::other;
   }
 }
 
@@ -68,8 +74,10 @@ LoadFailure load_failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status) {
     case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
     case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
     case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
-    case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE: return LoadFailure::network;
-    default: return LoadFailure::other;
+    case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+      return LoadFailure::network;
+    default:
+      return LoadFailure::other;
   }
 }
 

@@ -19,18 +19,16 @@ void show_error(const std::string& text) {
   MessageBoxW(nullptr, zelk::platform::to_wide(text).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
-// platform::temp_folder() answers a std::filesystem::path, which the installer does without.
-std::optional<std::string> temp_folder() {
-  wchar_t buffer[MAX_PATH + 2];
-  const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
-  if (length == 0 || length > MAX_PATH + 1) return std::nullopt;
-  return zelk::platform::from_wide(std::wstring_view(buffer, length));
+std::optional<std::string> temp_folder_text() {
+  const auto folder = zelk::platform::temp_folder();
+  if (!folder) return std::nullopt;
+  return zelk::platform::from_wide(folder->native());
 }
 
 void install() {
   namespace platform = zelk::platform;
   const auto target_folder =
-      zelk::setup::installer_target_folder(platform::environment_variable("LOCALAPPDATA"), temp_folder());
+      zelk::setup::installer_target_folder(platform::environment_variable("LOCALAPPDATA"), temp_folder_text());
   zelk::setup::run_installer(target_folder, platform::program_path(), platform::command_line_arguments(0, nullptr),
                              zelk::setup::embedded_payloads(), zelk::setup::system_installer(show_error));
 }

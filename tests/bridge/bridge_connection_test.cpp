@@ -203,6 +203,9 @@ std::vector<AppEvent> expected_events(const Case& c) {
   return {AppEvent::Navigate{*c.navigate}};
 }
 
+// Failure messages and test lists name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class BridgeConnection : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BridgeConnection, AnswersInOneChunk) {

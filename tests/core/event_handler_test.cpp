@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/manual_timers.h"
 #include "tests/support/recording_window.h"
 
 namespace zelk {
@@ -19,7 +20,11 @@ using Recorder = testing::RecordingWindow;
 struct Harness {
   std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
   Recorder recorder;
-  EventHandler handler{EventLoopProxy(queue), recorder, recorder, origin, 50ms};
+  testing::ManualTimers clock;
+  OfflineRetry retry{clock.timers(), origin};
+  EventHandler handler{EventLoopProxy(queue), recorder, recorder, retry, origin, 50ms};
+
+  Harness() { retry.attach(recorder); }
 
   std::vector<std::string> handle(const AppEvent& event, ControlFlow& flow) {
     recorder.log.clear();
@@ -86,6 +91,23 @@ TEST(EventHandler, TurnsEventsIntoPageCallsAndWindowOperations) {
     EXPECT_EQ(h.handle(c.event, flow), c.calls) << c.name;
     EXPECT_EQ(flow.kind, ControlFlow::Kind::wait) << c.name;
     EXPECT_FALSE(h.queue->pop().has_value()) << c.name;
+  }
+}
+
+// While the offline page waits, a second start tries at once: its own link, or else the page that failed.
+TEST(EventHandler, ANavigateWhileOfflineTriesAtOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://zelkvoice.app/", "load https://zelkvoice.app/#old"},
+      {"https://zelkvoice.app/#new", "load https://zelkvoice.app/#new"},
+  };
+  for (const auto& [url, load] : cases) {
+    Harness h;
+    h.retry.load_failed("https://zelkvoice.app/#old", platform::LoadFailure::network);
+    ControlFlow flow;
+    EXPECT_EQ(h.handle(AppEvent::Navigate{url}, flow),
+              (std::vector<std::string>{"show", "restore", "foreground", load}))
+        << url;
+    EXPECT_FALSE(h.retry.waiting()) << url;
   }
 }
 

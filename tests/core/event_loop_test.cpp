@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/manual_timers.h"
 #include "tests/support/recording_window.h"
 
 namespace zelk {
@@ -22,7 +23,11 @@ struct LoopHarness {
   std::vector<int> exits;
   testing::RecordingWindow window;
   EventLoop loop{[this] { ++wakes; }, [this](int code) { exits.push_back(code); }};
-  EventHandler handler{loop.proxy(), window, window, origin, 20ms};
+  testing::ManualTimers clock;
+  OfflineRetry retry{clock.timers(), origin};
+  EventHandler handler{loop.proxy(), window, window, retry, origin, 20ms};
+
+  LoopHarness() { retry.attach(window); }
 
   void post(AppEvent event) { ASSERT_FALSE(loop.proxy().send(std::move(event)).has_value()); }
 };

@@ -7,8 +7,6 @@
 namespace zelk {
 namespace {
 
-namespace fs = std::filesystem;
-
 #ifdef _WIN32
 const std::string root = "C:\\";
 #else
@@ -19,11 +17,11 @@ struct Case {
   std::map<std::string, std::string> environment;
   std::optional<std::string> temp;
   bool xdg;
-  std::optional<fs::path> expected;
+  std::optional<platform::Path> expected;
 };
 
 TEST(DataFolder, PicksTheFirstUsableFolder) {
-  const fs::path r = path_from_utf8(root);
+  const platform::Path r = path_from_utf8(root);
   const Case cases[] = {
       {{{"LOCALAPPDATA", root + "Users\\me\\AppData\\Local"}},
        root + "tmp",
@@ -49,7 +47,7 @@ TEST(DataFolder, PicksTheFirstUsableFolder) {
       if (it == c.environment.end()) return std::nullopt;
       return it->second;
     };
-    std::optional<fs::path> temp;
+    std::optional<platform::Path> temp;
     if (c.temp) temp = path_from_utf8(*c.temp);
     EXPECT_EQ(data_folder(lookup, temp, {c.xdg}), c.expected);
   }

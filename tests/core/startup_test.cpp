@@ -10,6 +10,8 @@
 #include "app/core/version.h"
 #include "app/webview/navigation_policy.h"
 #include "platform/engine_options.h"
+#include "tests/support/manual_timers.h"
+#include "tests/support/recording_window.h"
 
 namespace zelk {
 namespace {
@@ -38,6 +40,10 @@ struct Fixture : ::testing::Test {
   bool claim_succeeds = true;
   HandoffOutcome handoff = HandoffOutcome::handed_over;
   bool web_view_succeeds = true;
+  FolderCheck folder_check = FolderCheck::usable;
+  testing::RecordingWindow view;
+  testing::ManualTimers clock;
+  std::function<void()> network_back;
   std::string program_path = "/opt/zelk/zelkvoice";
   std::optional<platform::WebViewBuilder> builder;
   std::shared_ptr<KeyWatchState> key_watch;
@@ -57,10 +63,10 @@ struct Fixture : ::testing::Test {
       log.push_back("program path");
       return program_path;
     };
-    steps.data_folder = [] { return std::filesystem::path("/data/Zelk"); };
+    steps.data_folder = [] { return platform::Path("/data/Zelk"); };
     steps.register_url_protocol = [this](const std::string& path) { log.push_back("register " + path); };
-    steps.run_first_run_step = [this](const std::filesystem::path& data, const std::string& path) {
-      log.push_back("first run " + data.string() + " " + path);
+    steps.run_first_run_step = [this](const platform::Path& data, const std::string& path) {
+      log.push_back("first run " + platform::path_to_utf8(data) + " " + path);
     };
     steps.create_event_loop = [this] {
       log.push_back("event loop");
@@ -77,17 +83,23 @@ struct Fixture : ::testing::Test {
       log.push_back(minimised ? "main window minimised" : "main window");
       return true;
     };
-    steps.build_web_view = [this](platform::WebViewBuilder b) {
+    steps.check_data_folder = [this](const platform::Path& folder) {
+      log.push_back("check " + platform::path_to_utf8(folder));
+      return folder_check;
+    };
+    steps.build_web_view = [this](platform::WebViewBuilder b) -> platform::WebView* {
       log.push_back("web view " + b.first_url);
       builder = std::move(b);
-      return web_view_succeeds;
+      return web_view_succeeds ? &view : nullptr;
     };
+    steps.ui_timers = clock.timers();
+    steps.on_network_back = [this](std::function<void()> callback) { network_back = std::move(callback); };
     steps.show_warning_message = [this](const std::string& caption, const std::string& text) {
       log.push_back("warning " + caption + ": " + text);
     };
     steps.missing_engine = missing_webview2_notice();
     steps.open_external = [this](const std::string& url) { log.push_back("open external " + url); };
-    steps.run_event_loop = [this] {
+    steps.run_event_loop = [this](OfflineRetry&) {
       log.push_back("run");
       // What the page can do while the loop runs: the handlers must still reach the shared state.
       if (builder) builder->on_message("type 1", "https://zelkvoice.app/");
@@ -101,13 +113,13 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_EQ(start({"zelkvoice", "zelkvoice://pair/AbC-1.x@y/more", "--tray"}), 0);
-  EXPECT_THAT(
-      log,
-      ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice", "first run /data/Zelk /opt/zelk/zelkvoice",
-                  "event loop", "remove old /opt/zelk/zelkvoice", "updater /opt/zelk/zelkvoice", "bridge server",
-                  "key watcher", "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
+  EXPECT_THAT(log,
+              ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
+                          "first run /data/Zelk /opt/zelk/zelkvoice", "event loop", "remove old /opt/zelk/zelkvoice",
+                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check /data/Zelk/webview",
+                          "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
-  EXPECT_EQ(builder->data_folder, std::filesystem::path("/data/Zelk/webview"));
+  EXPECT_EQ(builder->data_folder, platform::Path("/data/Zelk/webview"));
   EXPECT_EQ(platform::chromium_switches(builder->engine),
             "--disable-background-timer-throttling --disable-renderer-backgrounding "
             "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
@@ -164,7 +176,7 @@ TEST_F(Fixture, MissingEngineShowsThisSystemsMessage) {
         "open external https://go.microsoft.com/fwlink/p/?LinkId=2124703"}},
       {"WebKitGTK",
        missing_webkitgtk_notice(),
-       {"key watcher", "main window", "web view https://zelkvoice.app/",
+       {"key watcher", "check /data/Zelk/webview", "main window", "web view https://zelkvoice.app/",
         "warning ZelkVoice: ZelkVoice kann die Web-Engine nicht starten. Bitte WebKitGTK installieren bzw. das "
         "System aktualisieren."}},
   };
@@ -193,12 +205,12 @@ TEST_F(Fixture, MissingEngineLeavesTheKeyWatchStateToTheWatcher) {
 // line on stderr and nothing after it (no message box, no download page, no loop).
 TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
   const auto refuse = [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
-  steps.build_web_view = [](platform::WebViewBuilder) {
+  steps.build_web_view = [](platform::WebViewBuilder) -> platform::WebView* {
     std::fputs("web view\n", stderr);
-    return false;
+    return nullptr;
   };
   steps.show_warning_message = [](const std::string&, const std::string&) { std::fputs("warning\n", stderr); };
-  steps.run_event_loop = [] {
+  steps.run_event_loop = [](OfflineRetry&) {
     std::fputs("run\n", stderr);
     return 0;
   };
@@ -227,7 +239,7 @@ TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
 TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   std::vector<NavigationDecision> decisions;
   std::vector<bool> permissions;
-  steps.run_event_loop = [&] {
+  steps.run_event_loop = [&](OfflineRetry&) {
     log.clear();
     for (const char* url : {"https://zelkvoice.app/room", "about:blank", "https://example.com/"}) {
       decisions.push_back(builder->on_navigation(url));
@@ -247,6 +259,41 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   EXPECT_THAT(permissions, ElementsAre(true, false, false));
   EXPECT_THAT(log, ElementsAre("open external https://example.com/", "open external https://zelkvoice.app/help",
                                "autostart /opt/zelk/zelkvoice on", "restart /opt/zelk/zelkvoice"));
+}
+
+// The web view's data folder is tried before anything is shown: its own message, nothing opened,
+// no window and no engine started, exit code 0.
+TEST_F(Fixture, UnusableDataFolderSaysSoAndOpensNothing) {
+  for (const FolderCheck check : {FolderCheck::cannot_create, FolderCheck::cannot_write}) {
+    log.clear();
+    folder_check = check;
+    EXPECT_EQ(start({"zelkvoice"}), 0);
+    EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
+                ElementsAre("key watcher", "check /data/Zelk/webview",
+                            "warning ZelkVoice: ZelkVoice kann seinen Datenordner nicht anlegen oder nicht "
+                            "beschreiben: /data/Zelk/webview. Bitte die Schreibrechte prüfen."));
+  }
+}
+
+// A failed load shows the offline page; a service page that passes the filter (the page's button)
+// replaces the pending try; the next try follows on the UI-thread timer; word that the network is
+// back tries at once.
+TEST_F(Fixture, LoadFailuresReachTheOfflinePageAndItsTries) {
+  const std::string home = "https://zelkvoice.app/";
+  steps.run_event_loop = [&](OfflineRetry& retry) {
+    builder->on_load_failed(home, platform::LoadFailure::network);
+    EXPECT_TRUE(retry.waiting());
+    EXPECT_EQ(builder->on_navigation(home), NavigationDecision::allow);
+    EXPECT_FALSE(retry.waiting());
+    clock.advance(std::chrono::seconds(2));
+    builder->on_load_failed(home, platform::LoadFailure::network);
+    clock.advance(std::chrono::seconds(4));
+    builder->on_load_failed(home, platform::LoadFailure::network);
+    if (network_back) network_back();
+    return 0;
+  };
+  start({"zelkvoice"});
+  EXPECT_THAT(view.log, ElementsAre("local page", "local page", "load " + home, "local page", "load " + home));
 }
 
 }  // namespace

@@ -52,14 +52,23 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """The test cannot run here (no X server, no network namespace of its own)."""
+
+
+# ctest counts a test that ends with this code as skipped (SKIP_RETURN_CODE).
+SKIP_EXIT_CODE = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
 
 
 class Session:
-    def __init__(self, name, build_dir, program=None):
-        """Runs a copy of the program in `build_dir`, or `program` where it lies when one is given."""
+    def __init__(self, name, build_dir, program=None, screen="1600x1000x24"):
+        """Runs a copy of the program in `build_dir`, or `program` where it lies when one is given,
+        on an X server with one screen of the size `screen`."""
         self.build_dir = build_dir
         self.root = tempfile.mkdtemp(prefix=f"zelk-e2e-{name}-")
         self.home = os.path.join(self.root, "home")
@@ -83,7 +92,7 @@ class Session:
         os.chmod(stand_in, 0o755)
         open(self.reports, "w").close()
         self.processes = []
-        self.display = self._start_x_server()
+        self.display = self._start_x_server(screen)
         runtime = os.path.join(self.root, "run")
         os.makedirs(runtime, mode=0o700)
         self.env = {
@@ -99,12 +108,14 @@ class Session:
             "TMPDIR": self.root,
         }
         self.server = None
+        # Called on close, after the processes have ended: helpers a test started in this process.
+        self.cleanups = []
 
     # --- the machine -------------------------------------------------------------------------
-    def _start_x_server(self):
+    def _start_x_server(self, screen):
         read_end, write_end = os.pipe()
         server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.processes.append(server)
@@ -198,6 +209,8 @@ class Session:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        for cleanup in reversed(self.cleanups):
+            cleanup()
         if keep:
             print(f"kept for a look: {self.root}")
         else:
@@ -247,16 +260,27 @@ def run(tests, make_session=Session):
     parser.add_argument("--keep", action="store_true", help="keep the session folders")
     parser.add_argument("only", nargs="*")
     args = parser.parse_args()
-    failed = 0
+    if shutil.which("Xvfb") is None:
+        print("skip: Xvfb is not installed, so there is no X server to run the program on", flush=True)
+        sys.exit(SKIP_EXIT_CODE)
+    failed = ran = skipped = 0
     for test in tests:
         if args.only and test.__name__ not in args.only:
             continue
-        session = make_session(test.__name__, args.build)
+        ran += 1
+        # A test may ask for its own screen size with a `screen` attribute ("1280x800x24").
+        screen = getattr(test, "screen", None)
+        session = make_session(test.__name__, args.build, **({"screen": screen} if screen else {}))
         started = time.monotonic()
         ok = False
         try:
             test(session)
             ok = True
+        except Skip as reason:
+            skipped += 1
+            print(f"skip {test.__name__}: {reason}", flush=True)
+            session.close(keep=args.keep)
+            continue
         except Exception:
             traceback.print_exc()
         print(f"{'ok  ' if ok else 'FAIL'} {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
@@ -266,4 +290,6 @@ def run(tests, make_session=Session):
             if os.path.exists(log):
                 print("app stderr:\n" + open(log, errors="replace").read()[-3000:])
         session.close(keep=args.keep or not ok)
-    sys.exit(1 if failed else 0)
+    if failed:
+        sys.exit(1)
+    sys.exit(SKIP_EXIT_CODE if ran and skipped == ran else 0)

@@ -26,6 +26,35 @@ def window_has_its_title_size_minimum_and_icon(s):
     check("Icon (64 x 64)" in hints, "no 64 x 64 window icon: " + hints[:300])
 
 
+def client_area(s, window):
+    geometry = s.x("xwininfo", "-id", str(window)).stdout
+    return tuple(int(re.search(rf"{key}: +(-?\d+)", geometry).group(1))
+                 for key in ("Width", "Height", "Absolute upper-left X", "Absolute upper-left Y"))
+
+
+def window_fits_a_screen_800_pixels_high(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    check(client_area(s, s.main_window()) == (1280, 800, 0, 0), client_area(s, s.main_window()))
+
+
+window_fits_a_screen_800_pixels_high.screen = "1280x800x24"
+
+
+def window_keeps_its_minimum_on_a_tiny_screen(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    width, height, _, _ = client_area(s, s.main_window())
+    check((width, height) == (1000, 560), (width, height))
+
+
+window_keeps_its_minimum_on_a_tiny_screen.screen = "1000x500x24"
+
+
 def page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay(s):
     s.write_page(f"""<script>
       function zoom() {{ return window.devicePixelRatio + ' ' + window.innerWidth; }}
@@ -95,6 +124,7 @@ def hidden_page_keeps_its_timers_at_full_rate(s):
 
 
 if __name__ == "__main__":
-    harness.run([window_has_its_title_size_minimum_and_icon, tray_start_is_minimised_and_a_later_start_restores_it,
+    harness.run([window_has_its_title_size_minimum_and_icon, window_fits_a_screen_800_pixels_high,
+                 window_keeps_its_minimum_on_a_tiny_screen, tray_start_is_minimised_and_a_later_start_restores_it,
                  page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay,
                  hidden_page_keeps_its_timers_at_full_rate])

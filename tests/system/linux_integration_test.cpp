@@ -276,6 +276,22 @@ TEST_F(LinuxIntegration, MimeappsListWithoutFileOrAsALinkOrUnreadable) {
   EXPECT_TRUE(fs::is_directory(config_home / "mimeapps.list"));
 }
 
+// A file where the applications folder should be: the handler entry cannot be written, so no
+// default may name it (links would find no handler at all), and the user's list stays as it was.
+TEST_F(LinuxIntegration, NoDefaultHandlerLineForAnEntryThatCouldNotBeWritten) {
+  write_file(data_home / "applications", "not a folder");
+  for (const char* before : {"", "[Default Applications]\ntext/html=browser.desktop\n"}) {
+    fs::remove(config_home / "mimeapps.list");
+    if (*before != '\0') write_file(config_home / "mimeapps.list", before);
+    register_url_protocol("/opt/zelk/zelkvoice");
+    EXPECT_EQ(fs::exists(config_home / "mimeapps.list"), *before != '\0') << before;
+    if (*before != '\0') {
+      EXPECT_EQ(read_file(config_home / "mimeapps.list"), before);
+    }
+  }
+  EXPECT_TRUE(temporary_leftovers().empty());
+}
+
 TEST_F(LinuxIntegration, ShortcutsGoToTheMenuAndOnRequestToTheDesktop) {
   const fs::path folder = temp.path() / "it's a \"folder\" 100%";
   fs::create_directories(folder);

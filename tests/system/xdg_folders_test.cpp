@@ -7,8 +7,6 @@
 namespace zelk {
 namespace {
 
-namespace fs = std::filesystem;
-
 #ifndef _WIN32  // POSIX paths: only absolute there
 TEST(XdgFolders, FallBackToTheHomeFolder) {
   const struct {
@@ -40,10 +38,10 @@ TEST(XdgFolders, FallBackToTheHomeFolder) {
 #endif
 
 TEST(DesktopFolder, ComesFromUserDirsOrDefaults) {
-  const fs::path home = "/home/a";
+  const platform::Path home = "/home/a";
   const struct {
     const char* text;
-    fs::path expected;
+    platform::Path expected;
   } cases[] = {
       {"", "/home/a/Desktop"},
       {"# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n", "/home/a/Desktop"},

@@ -59,7 +59,7 @@ class CheckCycle : public ::testing::Test {
     config_.origin = origin;
     config_.public_key = key_.public_key;
     config_.current_version = "1.0.9";
-    environment_.download = [this](const std::string& url, const fs::path& file) {
+    environment_.download = [this](const std::string& url, const platform::Path& file) {
       return server_.download(url, file);
     };
     environment_.files = &files_;

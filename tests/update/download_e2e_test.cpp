@@ -25,12 +25,12 @@ class LocalServer : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(origin_.empty()) << "run through with-http-server.sh"; }
   std::string requests() const {
-    const Bytes log = read_bytes(path_from_utf8(environment("ZELK_TEST_REQUEST_LOG")));
+    const Bytes log = read_bytes(testing::fs_path(path_from_utf8(environment("ZELK_TEST_REQUEST_LOG"))));
     return std::string(log.begin(), log.end());
   }
 
   const std::string origin_ = environment("ZELK_TEST_ORIGIN");
-  const fs::path served_ = path_from_utf8(environment("ZELK_TEST_SERVE_DIR"));
+  const fs::path served_ = testing::fs_path(path_from_utf8(environment("ZELK_TEST_SERVE_DIR")));
   TemporaryFolder folder_;
 };
 

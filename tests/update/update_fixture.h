@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/update/check_cycle.h"
+#include "tests/support/fs_path.h"
 #include "tests/support/temp_folder.h"
 #include "tests/update/update_test_keys.h"
 
@@ -48,26 +49,26 @@ using TemporaryFolder = testing::TempFolder;
 // the first operation that matches it.
 class ScriptedFiles : public UpdateFiles {
  public:
-  FileRead read(const std::filesystem::path& file, std::size_t max_size, std::size_t spare) override {
+  FileRead read(const platform::Path& file, std::size_t max_size, std::size_t spare) override {
     if (fails("read " + name(file))) return {};
     After after_this{*this};
     return UpdateFiles::read(file, max_size, spare);
   }
-  void remove(const std::filesystem::path& file) override {
+  void remove(const platform::Path& file) override {
     const bool failed = fails("remove " + name(file));
     After after_this{*this};
     if (!failed) UpdateFiles::remove(file);
   }
-  NewFileWrite write_new(const std::filesystem::path& file, const ByteBuffer& bytes) override {
+  NewFileWrite write_new(const platform::Path& file, const ByteBuffer& bytes) override {
     if (fails("write " + name(file))) return NewFileWrite::failed;
     After after_this{*this};
     return UpdateFiles::write_new(file, bytes);
   }
-  bool rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+  bool rename(const platform::Path& from, const platform::Path& to) override {
     if (fails("rename " + name(from) + " " + name(to))) return false;
     return UpdateFiles::rename(from, to);
   }
-  bool sync_folder(const std::filesystem::path& folder) override {
+  bool sync_folder(const platform::Path& folder) override {
     if (fails("sync")) return false;
     return UpdateFiles::sync_folder(folder);
   }
@@ -78,7 +79,7 @@ class ScriptedFiles : public UpdateFiles {
   std::function<void(const std::string& operation)> after;
 
  private:
-  static std::string name(const std::filesystem::path& file) { return file.filename().string(); }
+  static std::string name(const platform::Path& file) { return platform::path_to_utf8(file.filename()); }
   bool fails(const std::string& operation) {
     log.push_back(operation);
     const auto match = std::find(failing.begin(), failing.end(), operation);
@@ -103,8 +104,9 @@ struct FakeServer {
   std::optional<Bytes> program;
   std::vector<std::string> requests;
 
-  bool download(const std::string& url, const std::filesystem::path& file) {
+  bool download(const std::string& url, const platform::Path& app_file) {
     requests.push_back(url);
+    const std::filesystem::path file = testing::fs_path(app_file);
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     const bool wants_manifest = url.find("/app.json?") != std::string::npos;

@@ -199,7 +199,7 @@ def an_identical_rerun_writes_nothing_and_the_started_app_hands_over(s):
     for path in (setup.program, setup.loader):
         check(os.path.getmtime(path) == OLD_TIME, f"{os.path.basename(path)} was written again")
     check(setup.installed_as_built(), "the files changed")
-    check(wine_app.port_open(wine_app.INSTANCE_PORT), "the running app is gone")
+    check(wine_app.listening(wine_app.INSTANCE_PORT), "the running app is gone")
 
 
 @wine_app.session(loader="real")

@@ -1,6 +1,5 @@
 """ZelkVoice.exe's main window under Wine, with the test-double WebView2 runtime beside it."""
 import subprocess
-import threading
 import time
 
 import wine_app
@@ -97,28 +96,18 @@ def on_a_small_screen_the_window_fits_the_work_area(s):
 def closing_says_goodbye_hides_and_ends_400_ms_later(s):
     app = start_and_wait_for_page(s)
     s.probe("--until", "restored")
-    # The farewell hook is evaluated the moment the close request arrives: its line in the log
-    # starts the clock, watched closely from a thread while the probe asks the window to close.
-    said_goodbye = []
-
-    def watch():
-        while not said_goodbye and app.poll() is None:
-            if any(call.get("call") == "ICoreWebView2.ExecuteScript" and call["args"] == [CLOSE_HOOK]
-                   for call in s.calls()):
-                said_goodbye.append(time.monotonic())
-            time.sleep(0.005)
-
-    watcher = threading.Thread(target=watch)
-    watcher.start()
     closed = s.probe("--close", "--until", "hidden")
+    hidden_seen = time.monotonic()
     check(closed["met"], f"the window was not hidden after the close request: {closed}")
+    calls = [call for call in s.calls() if call.get("call") == "ICoreWebView2.ExecuteScript"]
+    check(calls and calls[-1]["args"][0] == CLOSE_HOOK, f"the farewell hook was not evaluated: {calls}")
     check(wait_exit(app, 15) == 0, "the program did not end with exit code 0")
-    ended = time.monotonic()
-    watcher.join()
-    check(said_goodbye, "the farewell hook was never evaluated")
-    after = ended - said_goodbye[0]
-    print(f"ended {after * 1000:.0f} ms after the farewell hook")
-    check(0.35 <= after <= 3, f"the program ended {after:.2f} s after the farewell hook, not about 0.4 s")
+    after = time.monotonic() - hidden_seen
+    # Hiding comes first, then the 400 ms delay. (Under Wine without a window manager the hide
+    # itself waits 2 s for a window manager that never answers, so the clock starts once the probe
+    # has seen the window hidden: a little after the real moment, hence the lower bound's slack.)
+    print(f"ended {after * 1000:.0f} ms after the window was seen hidden")
+    check(0.25 <= after <= 2, f"the program ended {after:.2f} s after the window was hidden, not about 0.4 s")
 
 
 def a_second_start_with_a_pairing_link_restores_the_window(s):
@@ -127,8 +116,29 @@ def a_second_start_with_a_pairing_link_restores_the_window(s):
     second = s.start("zelkvoice://pair/Tok-1")
     check(wait_exit(second, 30) == 0, "the second start did not end with exit code 0")
     s.wait_call("ICoreWebView2.Navigate", where=lambda call: call["args"] == [HOME_URL + "#Tok-1"])
-    state = s.probe("--until", "restored")
-    check(state["met"], f"the window was not restored: {state}")
+    state = s.probe("--until", "foreground")
+    check(state["met"] and state["visible"] and not state["minimised"],
+          f"the window was not restored and brought to the front: {state}")
+
+
+def foreign_links_reach_explorer_as_one_argument(s):
+    start_and_wait_for_page(s)
+    # "explorer" by bare name, the address quoted by the C runtime's rules only where it must be.
+    cases = [
+        ("https://example.com/plain", 'explorer https://example.com/plain'),
+        ("https://example.com/a b", 'explorer "https://example.com/a b"'),
+        ('https://example.com/?q="x"', 'explorer "https://example.com/?q=\\"x\\""'),
+        ('https://example.com/a\\ b\\', 'explorer "https://example.com/a\\ b\\\\"'),
+    ]
+    for uri, command_line in cases:
+        s.play({"event": "NavigationStarting", "uri": uri})
+        wait_until(lambda: any(c["args"] == [uri] for c in s.explorer_calls()), 20,
+                   f"explorer never got {uri!r}; it got {s.explorer_calls()}")
+        call = next(c for c in s.explorer_calls() if c["args"] == [uri])
+        check(call["command_line"] == command_line, f"explorer was started as {call['command_line']!r}")
+    cancelled = [e for e in s.calls() if e.get("event") == "NavigationStarting" and e["uri"] in dict(cases)]
+    check(len(cancelled) == len(cases) and all(e["cancel"] for e in cancelled),
+          f"the foreign navigations were not all cancelled: {cancelled}")
 
 
 def a_failing_runtime_shows_the_box(failure):
@@ -153,6 +163,7 @@ if __name__ == "__main__":
         on_a_small_screen_the_window_fits_the_work_area,
         closing_says_goodbye_hides_and_ends_400_ms_later,
         a_second_start_with_a_pairing_link_restores_the_window,
+        foreign_links_reach_explorer_as_one_argument,
         a_failing_runtime_shows_the_box("environment"),
         a_failing_runtime_shows_the_box("controller"),
     ])

@@ -1,19 +1,24 @@
 // Looks at ZelkVoice's main window from another process for the Wine tests:
 //
 //   zelk_window_probe.exe [--title TEXT] [--timeout MS] [--until CONDITION] [--close]
+//                         [--size WIDTH HEIGHT] [--show minimise|restore]
 //
 // Waits (at most MS milliseconds, 10000 by default) for a top-level window titled TEXT ("ZelkVoice"
 // by default) that is not a dialog box, then, with --until, for CONDITION: "visible", "hidden",
-// "minimised", "restored" (visible and not minimised), "foreground" or "gone". --close posts WM_CLOSE, as the title bar's close button does. Prints one JSON line:
+// "minimised", "restored" (visible and not minimised), "foreground" or "gone". --close posts
+// WM_CLOSE, as the title bar's close button does; --size gives the outer window that size, as a
+// user's drag does; --show minimises it, or restores it and brings it to the front. Prints one
+// JSON line:
 //
 //   {"found":true,"visible":true,"minimised":false,"foreground":true,"client":[1280,820],
-//    "window":[l,t,r,b],"minimum":[w,h],"work_area":[l,t,r,b],"dpi":96,"children":[[l,t,r,b]]}
+//    "window":[l,t,r,b],"minimum":[w,h],"work_area":[l,t,r,b],"dpi":96,"children":[[l,t,r,b]],
+//    "child_handles":[N]}
 //
 // "minimum" is the smallest outer size the window answers to WM_GETMINMAXINFO (a user's drag
-// stops there); "children" are
-// the client rectangles of its child windows in its client coordinates. Exit code 0 when the
-// window was found (and the condition met); 1 with {"found":false} or the state seen last; 2 for
-// a wrong command line.
+// stops there); "children" are the client rectangles of its child windows in its client
+// coordinates, "child_handles" their handles as numbers. Exit code 0 when the window was found
+// (and the condition met); 1 with {"found":false} or the state seen last; 2 for a wrong command
+// line.
 #include <windows.h>
 
 #include <cwchar>
@@ -28,6 +33,8 @@ struct Options {
   DWORD timeout_ms = 10000;
   std::wstring until;
   bool close = false;
+  std::optional<SIZE> size;
+  std::wstring show;
 };
 
 std::optional<DWORD> number(const wchar_t* text) {
@@ -52,6 +59,14 @@ std::optional<Options> read_options(int argc, wchar_t** argv) {
       options.until = argv[++i];
     } else if (arg == L"--close") {
       options.close = true;
+    } else if (arg == L"--size" && i + 2 < argc) {
+      const auto width = number(argv[++i]);
+      const auto height = number(argv[++i]);
+      if (!width || !height) return std::nullopt;
+      options.size = SIZE{static_cast<LONG>(*width), static_cast<LONG>(*height)};
+    } else if (arg == L"--show" && has_value) {
+      options.show = argv[++i];
+      if (options.show != L"minimise" && options.show != L"restore") return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -141,16 +156,22 @@ std::string state_json(HWND window) {
   if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
     add_field(json, "work_area", rect_json(monitor.rcWork));
   add_field(json, "dpi", std::to_string(GetDpiForWindow(window)));
-  std::string children = "[";
+  std::string children = "[", handles = "[";
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     RECT rect{};
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
-    if (children.size() > 1) children += ",";
+    if (children.size() > 1) {
+      children += ",";
+      handles += ",";
+    }
     children += rect_json(rect);
+    handles += std::to_string(reinterpret_cast<INT_PTR>(child));
   }
   children += "]";
+  handles += "]";
   add_field(json, "children", children);
+  add_field(json, "child_handles", handles);
   json += "}";
   return json;
 }
@@ -179,7 +200,9 @@ void print_line(const std::string& line) {
 int wmain(int argc, wchar_t** argv) {
   const auto options = read_options(argc, argv);
   if (!options) {
-    print_line("usage: zelk_window_probe [--title TEXT] [--timeout MS] [--until CONDITION] [--close]");
+    print_line(
+        "usage: zelk_window_probe [--title TEXT] [--timeout MS] [--until CONDITION] [--close] [--size WIDTH HEIGHT] "
+        "[--show minimise|restore]");
     return 2;
   }
   const ULONGLONG end = GetTickCount64() + options->timeout_ms;
@@ -192,6 +215,15 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(20);
   }
   if (options->close) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (options->size) {
+    SetWindowPos(window, nullptr, 0, 0, options->size->cx, options->size->cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (options->show == L"minimise") ShowWindow(window, SW_MINIMIZE);
+  if (options->show == L"restore") {
+    ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+  }
   while (!condition_met(window, options->until)) {
     if (GetTickCount64() >= end) {
       print_line(state_json(window));

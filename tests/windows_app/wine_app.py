@@ -23,11 +23,19 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from harness import Failure, check, port_open, post, wait_exit, wait_until  # noqa: E402,F401
+from harness import Failure, check, post, wait_exit, wait_until  # noqa: E402,F401
 
 WINE_RUN = os.path.join(SOURCE, "tests", "wine", "wine-run.sh")
 NEW_PREFIX = os.path.join(SOURCE, "tests", "wine", "new-prefix.sh")
 INSTANCE_PORT = 47812
+
+
+def listening(port):
+    """Whether a socket listens on 127.0.0.1:`port`, found without connecting: to the app any
+    connection is a handoff (an empty one brings the window to the front)."""
+    wanted = f"0100007F:{port:04X}"
+    with open("/proc/net/tcp") as table:
+        return any(fields[1] == wanted and fields[3] == "0A" for fields in (line.split() for line in table))
 
 
 def windows_path(path):
@@ -108,9 +116,9 @@ class WineSession:
         return process
 
     def wait_running(self, timeout=60):
-        """Waits until the app holds the instance port. Two Wine programs started at the same
+        """Waits until the app listens on the instance port. Two Wine programs started at the same
         moment in a new prefix can hang each other, so helpers start only after this."""
-        wait_until(lambda: port_open(INSTANCE_PORT), timeout, "the app never took the instance port")
+        wait_until(lambda: listening(INSTANCE_PORT), timeout, "the app never took the instance port")
 
     def probe(self, *arguments, timeout_ms=15000):
         """The main window's state as zelk_window_probe prints it; arguments as it takes them."""

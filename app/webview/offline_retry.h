@@ -1,0 +1,71 @@
+#pragma once
+// What the app does when the service cannot be reached: its own offline page instead of the
+// engine's error page, and the same URL tried again by itself until the page loads.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/webview/service_url.h"
+#include "platform/web_view.h"
+
+namespace zelk {
+
+// One-shot timers whose callbacks run on the UI thread; the program passes platform/ui_timer.h.
+struct RetryTimers {
+  std::function<std::uint64_t(std::chrono::milliseconds delay, std::function<void()> callback)> start;
+  std::function<void(std::uint64_t id)> cancel;
+};
+
+// After the first, second, ... failure in a row the next try comes this long later; from the
+// fifth on every 30 s.
+std::chrono::seconds retry_delay(unsigned failures_in_a_row);
+
+// A try that has not failed this long after it began counts as a success: the next failure
+// starts the schedule again at its shortest delay. (The engines report a failure, never a success.)
+inline constexpr std::chrono::seconds try_settles_after{60};
+
+// Lives on the UI thread, as everything it is told and everything it calls does.
+class OfflineRetry {
+ public:
+  explicit OfflineRetry(RetryTimers timers, const ServiceOrigin& origin = built_in_service_origin());
+  ~OfflineRetry();
+  OfflineRetry(const OfflineRetry&) = delete;
+  OfflineRetry& operator=(const OfflineRetry&) = delete;
+
+  // The web view, once it exists; reports that come before are ignored.
+  void attach(platform::WebView& view);
+
+  // From the web view: the top-level load of `url` failed.
+  void load_failed(const std::string& url, platform::LoadFailure failure);
+  // From the navigation filter: it let the top-level document go to `url`. A service page that
+  // the offline page's button (or anything else) asks for replaces the pending try.
+  void navigation_allowed(const std::string& url);
+
+  // A second start or a bridge call asks for `url`: loaded at once, and it is the URL that is
+  // tried again should it fail.
+  void open(const std::string& url);
+  // A reason to try at once (the network is back, a second start without a link of its own):
+  // while the offline page waits, its URL is tried now; otherwise nothing.
+  void try_now();
+
+  // The offline page shows and waits for its next try.
+  bool waiting() const { return retry_timer_ != 0; }
+
+ private:
+  void try_again();
+  void start_settling();
+  void stop_timers();
+  void forget();
+
+  RetryTimers timers_;
+  const ServiceOrigin& origin_;
+  platform::WebView* view_ = nullptr;
+  // The page that failed and is tried again; empty when nothing failed.
+  std::string failed_url_;
+  unsigned failures_in_a_row_ = 0;
+  std::uint64_t retry_timer_ = 0;
+  std::uint64_t settle_timer_ = 0;
+};
+
+}  // namespace zelk

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Start-ups that cannot go on say why, in terms a user can act on.
+
+A data folder that cannot be made or written: the German box that names the folder (caption
+"ZelkVoice", warning icon), no main window, nothing opened, exit code 0. As root permissions stop
+no write, so a file stands where a folder should be. No X server: one line on standard error, exit
+code 1. The engine's own box (a web engine that cannot start) cannot be brought about here on
+purpose; the start-up unit tests show it over fakes.
+"""
+import os
+import subprocess
+import time
+
+import harness
+from harness import check
+
+
+def window_type(s, window):
+    return s.x("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE").stdout
+
+
+def unusable_data_folder_says_so_and_opens_nothing(s):
+    s.start_server()
+    layouts = [
+        # (what stands in the way, the folder the box names)
+        (s.data_folder, os.path.join(s.data_folder, "webview")),
+        (os.path.join(s.data_folder, "webview"), os.path.join(s.data_folder, "webview")),
+    ]
+    for blocker, named in layouts:
+        for leftover in (os.path.join(s.data_folder, "webview"), s.data_folder):
+            if os.path.isfile(leftover):
+                os.remove(leftover)
+        os.makedirs(os.path.dirname(blocker), exist_ok=True)
+        open(blocker, "w").close()
+        app = s.start_app()
+        dialogs = []
+
+        def find_dialog():
+            dialogs[:] = [w for w in s.visible_windows() if "_NET_WM_WINDOW_TYPE_DIALOG" in window_type(s, w)]
+            return dialogs
+
+        harness.wait_until(find_dialog, 15, f"no message box titled ZelkVoice for {blocker}")
+        check(app.poll() is None, "the app must wait for the box to be closed")
+        others = [w for w in s.visible_windows() if w not in dialogs]
+        check(others == [], f"a main window was opened behind the box: {others}")
+        s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+        s.x("xdotool", "key", "Return")
+        check(harness.wait_exit(app, 10) == 0, "exit code")
+        # A browser start would have been recorded by now: the program spawns it before it exits.
+        time.sleep(0.5)
+        check(s.xdg_open_calls() == [], s.xdg_open_calls())
+        check(not os.path.exists(os.path.join(named, ".zelk-write-probe")), "the probe file was left behind")
+    # Start-up had already registered the link protocol.
+    check(os.listdir(os.path.join(s.data_home, "applications")), "no desktop entry for the zelkvoice: links")
+
+
+def no_display_says_which_on_one_line(s):
+    cases = [
+        (None, "ZelkVoice: no display found (DISPLAY is not set)"),
+        (":4711", "ZelkVoice: cannot open display :4711"),
+    ]
+    for display, line in cases:
+        env = {k: v for k, v in s.env.items() if k != "DISPLAY"}
+        if display:
+            env["DISPLAY"] = display
+        result = subprocess.run([s.program], env=env, capture_output=True, text=True, timeout=20)
+        check(result.returncode == 1, f"exit code {result.returncode} for DISPLAY={display}")
+        check(result.stderr == line + "\n", f"stderr {result.stderr!r} for DISPLAY={display}")
+
+
+if __name__ == "__main__":
+    harness.run([unusable_data_folder_says_so_and_opens_nothing, no_display_says_which_on_one_line])

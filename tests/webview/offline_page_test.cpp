@@ -1,0 +1,31 @@
+#include "app/webview/offline_page.h"
+
+#include <gtest/gtest.h>
+
+namespace zelk {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EscapeHtml, ReplacesWhatCouldEndAnAttributeOrStartATag) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://zelkvoice.app/#tok", "https://zelkvoice.app/#tok"},
+      {"a&b", "a&amp;b"},
+      {"\"><script>", "&quot;&gt;&lt;script&gt;"},
+      {"it's", "it&#39;s"},
+      {"", ""},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(escape_html(text), escaped) << text;
+}
+
+TEST(OfflinePage, SaysWhatHappenedLinksTheFailedPageAndCountsDown) {
+  const std::string page = offline_page("https://zelkvoice.app/#a\"b", 16s);
+  EXPECT_NE(page.find("<html lang=\"de\">"), std::string::npos);
+  EXPECT_NE(page.find("Keine Verbindung zum Dienst"), std::string::npos);
+  EXPECT_NE(page.find("href=\"https://zelkvoice.app/#a&quot;b\">Erneut versuchen</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("var left=16;"), std::string::npos);
+  EXPECT_NE(page.find("Nächster Versuch in "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,153 @@
+// The offline page's schedule and what may cut it short, over a clock the test moves.
+#include "app/webview/offline_retry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/support/manual_timers.h"
+
+namespace zelk {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::LoadFailure;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
+const std::string home = "https://zelkvoice.app/";
+const std::string pairing = "https://zelkvoice.app/#tok";
+
+// Records loads with the time they happened and each offline page with its countdown.
+struct FakeView : platform::WebView {
+  testing::ManualTimers& clock;
+  std::vector<std::string> log;
+  explicit FakeView(testing::ManualTimers& c) : clock(c) {}
+
+  void evaluate_script(const std::string&) override {}
+  void load_url(const std::string& url) override { log.push_back(stamp() + "load " + url); }
+  void show_local_page(const std::string& html) override {
+    std::smatch countdown;
+    const bool found = std::regex_search(html, countdown, std::regex("var left=(\\d+);"));
+    log.push_back(stamp() + "offline " + (found ? countdown[1].str() : "?") + "s");
+  }
+  std::string stamp() const { return std::to_string(clock.now().count() / 1000) + "s "; }
+};
+
+struct Retry : ::testing::Test {
+  testing::ManualTimers clock;
+  FakeView view{clock};
+  OfflineRetry retry{clock.timers(), origin};
+
+  Retry() { retry.attach(view); }
+
+  // Every try fails at once, as with a refused connection.
+  void fail_every_try_for(std::chrono::milliseconds span) {
+    const auto end = clock.now() + span;
+    while (clock.now() < end) {
+      const std::size_t before = view.log.size();
+      clock.advance(1s);
+      for (std::size_t i = before; i < view.log.size(); ++i) {
+        if (view.log[i].find(" load ") != std::string::npos) retry.load_failed(home, LoadFailure::network);
+      }
+    }
+  }
+};
+
+TEST_F(Retry, TriesAfter2_4_8_16ThenEvery30Seconds) {
+  retry.load_failed(home, LoadFailure::network);
+  fail_every_try_for(150s);
+  EXPECT_THAT(view.log,
+              ElementsAre("0s offline 2s", "2s load " + home, "2s offline 4s", "6s load " + home, "6s offline 8s",
+                          "14s load " + home, "14s offline 16s", "30s load " + home, "30s offline 30s",
+                          "60s load " + home, "60s offline 30s", "90s load " + home, "90s offline 30s",
+                          "120s load " + home, "120s offline 30s", "150s load " + home, "150s offline 30s"));
+}
+
+TEST(RetryDelay, FollowsTheScheduleAndStaysAt30Seconds) {
+  const std::pair<unsigned, std::chrono::seconds> cases[] = {{0, 2s},  {1, 2s},  {2, 4s},  {3, 8s},
+                                                             {4, 16s}, {5, 30s}, {6, 30s}, {1000, 30s}};
+  for (const auto& [failures, delay] : cases) EXPECT_EQ(retry_delay(failures), delay) << failures;
+}
+
+TEST_F(Retry, ALoadThatSucceedsStopsTheTriesAndALaterFailureStartsAtTwoSecondsAgain) {
+  retry.load_failed(home, LoadFailure::network);
+  fail_every_try_for(20s);  // four failures in a row: the next try comes at 30 s
+  clock.advance(16s);       // and succeeds: no failure comes
+  EXPECT_EQ(view.log.back(), "30s load " + home);
+  view.log.clear();
+  clock.advance(10min);
+  EXPECT_THAT(view.log, IsEmpty());
+  EXPECT_FALSE(retry.waiting());
+  EXPECT_EQ(clock.pending(), 0u);
+
+  retry.load_failed(home, LoadFailure::network);
+  EXPECT_THAT(view.log, ElementsAre("636s offline 2s"));
+}
+
+TEST_F(Retry, NetworkBackTriesAtOnceAndRestartsTheSchedule) {
+  retry.load_failed(home, LoadFailure::network);
+  fail_every_try_for(20s);
+  view.log.clear();
+  retry.try_now();
+  retry.load_failed(home, LoadFailure::network);
+  clock.advance(2s);
+  EXPECT_THAT(view.log, ElementsAre("20s load " + home, "20s offline 2s", "22s load " + home));
+}
+
+TEST_F(Retry, TryNowWithoutAFailureDoesNothing) {
+  retry.try_now();
+  retry.load_failed(home, LoadFailure::network);
+  clock.advance(2s);  // the try under way has not failed yet
+  retry.try_now();
+  EXPECT_THAT(view.log, ElementsAre("0s offline 2s", "2s load " + home));
+}
+
+TEST_F(Retry, ASecondStartOrBridgeCallLoadsItsUrlAtOnceAndThatUrlWins) {
+  retry.load_failed(home, LoadFailure::network);
+  clock.advance(1s);
+  retry.open(pairing);
+  EXPECT_EQ(clock.pending(), 0u);  // the home page's try is off
+  retry.load_failed(pairing, LoadFailure::network);
+  clock.advance(2s);
+  EXPECT_THAT(view.log, ElementsAre("0s offline 2s", "1s load " + pairing, "1s offline 2s", "3s load " + pairing));
+}
+
+TEST_F(Retry, TheRetryButtonsNavigationReplacesThePendingTryAndCountsAsOne) {
+  retry.load_failed(home, LoadFailure::network);
+  clock.advance(1s);
+  retry.navigation_allowed(home);  // the button's link passed the filter
+  clock.advance(10s);
+  retry.load_failed(home, LoadFailure::network);
+  EXPECT_THAT(view.log, ElementsAre("0s offline 2s", "11s offline 4s"));
+}
+
+TEST_F(Retry, OnlyServicePagesCount) {
+  retry.load_failed("https://example.org/", LoadFailure::network);
+  EXPECT_THAT(view.log, IsEmpty());
+  retry.load_failed(home, LoadFailure::network);
+  retry.navigation_allowed("about:blank");  // the offline page itself
+  clock.advance(2s);
+  EXPECT_THAT(view.log, ElementsAre("0s offline 2s", "2s load " + home));
+}
+
+TEST_F(Retry, AFailureThatIsNotTheNetworksKeepsTheEnginesPageAndStopsTrying) {
+  retry.load_failed(home, LoadFailure::network);
+  retry.load_failed(home, LoadFailure::other);
+  clock.advance(5min);
+  EXPECT_THAT(view.log, ElementsAre("0s offline 2s"));
+  EXPECT_EQ(clock.pending(), 0u);
+}
+
+TEST(OfflineRetryBeforeTheView, IgnoresReports) {
+  testing::ManualTimers clock;
+  OfflineRetry retry(clock.timers(), origin);
+  retry.load_failed(home, LoadFailure::network);
+  EXPECT_FALSE(retry.waiting());
+  EXPECT_EQ(clock.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace zelk
