@@ -12,6 +12,7 @@
 #include "platform/installer_files.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"
+#include "tests/support/fs_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk::setup {
@@ -317,7 +318,7 @@ TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {
   InstallerSystem system = system_installer([&](const std::string& text) { errors.push_back(text); });
   std::vector<std::vector<std::string>> starts;
   system.start = [&](const std::string& program, const std::vector<std::string>& handed) {
-    EXPECT_EQ(read_file(path_from_utf8(program)), "program v2");
+    EXPECT_EQ(read_file(testing::fs_path(path_from_utf8(program))), "program v2");
     starts.push_back(handed);
     return true;
   };
