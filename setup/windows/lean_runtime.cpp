@@ -2,7 +2,9 @@
 // memory exhausted, an empty std::function called, an uncaught exception) would pull in the
 // library's exception texts, iostreams, locales and name demangler: about a megabyte, against a
 // few kilobytes of installer. These definitions stand in for the library's own and end the
-// installer as every one of its failures ends: quietly, with exit code 0.
+// installer as every one of its failures ends: quietly, with exit code 0. Should a new caller need
+// the library's own file of them all the same, the link fails on the doubled definitions, so the
+// megabyte cannot come back unnoticed.
 #include <windows.h>
 
 #include <cstdlib>
