@@ -7,6 +7,9 @@ set(zelk_package_sources ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(zelk_package_docs share/doc/zelkvoice)
 
 install(TARGETS zelkvoice RUNTIME DESTINATION bin)
+# The web process extension, where the program looks for it from /usr/bin: ../lib/zelkvoice/web-extension.
+install(TARGETS zelk_web_extension LIBRARY DESTINATION lib/zelkvoice/web-extension PERMISSIONS OWNER_READ OWNER_WRITE
+  GROUP_READ WORLD_READ)
 # The launcher also opens zelkvoice: links; it has the same name as the launcher the program
 # writes for its user at the first start, so that one replaces it in the menu instead of doubling it.
 install(FILES ${zelk_package_sources}/ZelkVoice.desktop DESTINATION share/applications)

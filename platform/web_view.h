@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/address_scope.h"
 #include "platform/engine_options.h"
 #include "platform/window_shell.h"
 
@@ -45,6 +46,18 @@ struct WebViewBuilder {
   // TIMEOUT, SERVER_UNREACHABLE; everything else other. Its handler is installed after the
   // permission handler. A load the navigation filter refused is not reported.
   std::function<void(const std::string& url, LoadFailure failure)> on_load_failed;
+
+  // What on_navigation allows, as data: engines that load a top-level document in another
+  // process check it there before the first request leaves, and ask on_navigation about the rest.
+  AddressScope top_level_scope;
+  // A server asks for a login; `server_url` is its origin followed by "/". True shows the engine's
+  // login dialog, false refuses the request without one. A proxy's request is left to the engine.
+  std::function<bool(const std::string& server_url)> on_authenticate;
+  // Nothing is ever downloaded: every download is cancelled before it writes anything. Called with
+  // the address of the document that asked for it where the engine names one: the top-level
+  // document for an attachment it navigated to; for a link's download attribute, the document the
+  // request names as its referrer (a frame's, too). Attachments in frames are dropped without a call.
+  std::function<void(const std::string& url, const std::string& document_url)> on_download;
 };
 
 // Fire and forget: results and errors are dropped. UI thread only.

@@ -42,6 +42,11 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
   builder.on_permission = [&origin](PermissionKind kind, const std::string& page_url) {
     return should_allow_permission(kind, page_url, origin);
   };
+  builder.top_level_scope = in_app_scope(origin);
+  builder.on_authenticate = [&origin](const std::string& server_url) { return should_offer_login(server_url, origin); };
+  builder.on_download = [open_external, &origin](const std::string& url, const std::string& document_url) {
+    handle_download(url, document_url, open_external, origin);
+  };
   builder.on_load_failed = [&retry](const std::string& url, platform::LoadFailure failure) {
     retry.load_failed(url, failure);
   };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/webview/service_url.h"
+#include "platform/address_scope.h"
 #include "platform/web_view.h"
 
 namespace zelk {
@@ -16,9 +17,22 @@ using platform::PermissionKind;
 
 using OpenExternal = std::function<void(const std::string& url)>;
 
+// Where the top-level page may go: the service URLs, "about:" and "data:". The navigation filter
+// decides with it, and the web engine checks it before a top-level request leaves.
+platform::AddressScope in_app_scope(const ServiceOrigin& origin = built_in_service_origin());
+
 // Service URLs, "about:" and "data:" stay; anything else is handed to `open_external` and cancelled.
 NavigationDecision filter_navigation(std::string_view url, const OpenExternal& open_external,
                                      const ServiceOrigin& origin = built_in_service_origin());
+
+// A server asks for a login (`server_url`: its origin and "/"). Only the service may put a login
+// dialog over the app; every other request is refused without one.
+bool should_offer_login(std::string_view server_url, const ServiceOrigin& origin = built_in_service_origin());
+
+// The app never downloads by itself. A download that a service document asked for goes to the
+// user's browser; one from any other document is dropped.
+void handle_download(std::string_view url, std::string_view document_url, const OpenExternal& open_external,
+                     const ServiceOrigin& origin = built_in_service_origin());
 
 // A new window is never opened in the app: every target goes to `open_external`.
 void handle_new_window(std::string_view url, const OpenExternal& open_external);

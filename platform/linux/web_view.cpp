@@ -8,6 +8,11 @@
 #include <system_error>
 
 #include "platform/linux/load_failure.h"
+#include "platform/linux/same_document.h"
+#include "platform/linux/web_extension/messages.h"
+#include "platform/linux/web_extension_host.h"
+#include "platform/linux/web_view_downloads.h"
+#include "platform/linux/web_view_login.h"
 
 namespace zelk::platform {
 namespace {
@@ -93,10 +98,52 @@ struct WebKitViewState {
   WebViewBuilder builder;
   std::string token;
   WebKitWebView* view = nullptr;
+  // From the start of a top-level load until it commits or ends: the view's address is then the
+  // one being loaded, not the document's.
+  bool loading_document = false;
 
   std::string current_uri() const {
     const gchar* uri = webkit_web_view_get_uri(view);
     return uri != nullptr ? std::string(uri) : std::string();
+  }
+
+  // The address of the document shown now, also while another one loads; empty before the first.
+  std::string shown_document_uri() const {
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(history);
+    const gchar* uri = item != nullptr ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    return uri != nullptr ? std::string(uri) : std::string();
+  }
+
+  void load(const std::string& url) {
+    if (!loading_document) {
+      if (const auto in_place = in_place_navigation(current_uri(), url)) {
+        if (in_place->fragment && filter(url) == NavigationDecision::allow) {
+          webkit_web_view_evaluate_javascript(view, set_fragment_script(*in_place->fragment).c_str(), -1, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr);
+        }
+        return;
+      }
+    }
+    webkit_web_view_load_uri(view, url.c_str());
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    static_cast<WebKitViewState*>(data)->loading_document =
+        event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+  }
+
+  // The extension stopped a top-level navigation before its first request; the filter decides
+  // what becomes of the address (it cannot be let through any more).
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    const std::optional<std::string> url = refused_navigation(message);
+    if (!url) return FALSE;
+    (void)static_cast<WebKitViewState*>(data)->filter(*url);
+    return TRUE;
+  }
+
+  void top_level_attachment(const std::string& url) const {
+    if (builder.on_download) builder.on_download(url, shown_document_uri());
   }
 
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -114,15 +161,20 @@ struct WebKitViewState {
     if (impl->builder.on_message) impl->builder.on_message(text.substr(impl->token.size()), impl->current_uri());
   }
 
-  // WebKitGTK asks decide-policy for frames too and cannot say which frame a navigation is for.
-  // The response decision can: the filter runs on the top-level document's response, before any of
-  // it is shown, and a refused response leaves the page as it was. A navigation that fails without
-  // a response (a host that does not resolve, a mail link) is filtered where it fails.
+  // WebKitGTK asks decide-policy for frames too and cannot say which frame a navigation is for;
+  // the web process extension stops a top-level request that leaves the scope before it is sent.
+  // The response decision names the frame, so the filter runs again on the top-level document's
+  // response as a second line, before any of it is shown. A navigation that fails without a
+  // response (a host that does not resolve, a mail link) is filtered where it fails. Attachments
+  // are refused in every frame: WebKit's default would download them.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
     auto* impl = static_cast<WebKitViewState*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       WebKitResponsePolicyDecision* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (refuse_attachment(response, [impl](const std::string& url) { impl->top_level_attachment(url); })) {
+        return TRUE;
+      }
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
       if (impl->filter(uri != nullptr ? uri : "") == NavigationDecision::allow) return FALSE;
@@ -142,6 +194,7 @@ struct WebKitViewState {
 
   // Only the top-level document's loads fail here. True: no error page, the page stays.
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    if (g_strcmp0(uri, refused_request_address) == 0) return TRUE;  // stopped unsent; the filter has it
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
       return TRUE;  // refused by the filter (or stopped): already dealt with
@@ -194,7 +247,7 @@ class WebKitView final : public WebView {
     webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
   }
-  void load_url(const std::string& url) override { webkit_web_view_load_uri(state_->view, url.c_str()); }
+  void load_url(const std::string& url) override { state_->load(url); }
   void show_local_page(const std::string& html) override { show_local_document(state_->view, html); }
 
  private:
@@ -227,6 +280,12 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
+  // Without its extension the view could not stop a foreign top-level request before it is sent.
+  if (!load_web_extension(context, b.top_level_scope)) {
+    g_object_unref(context);
+    return nullptr;
+  }
+  cancel_every_download(context, &impl->builder.on_download);
   const std::string language = locale_language();
   if (!language.empty()) {
     const gchar* languages[] = {language.c_str(), nullptr};
@@ -276,6 +335,9 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   g_signal_connect(widget, "decide-policy", G_CALLBACK(WebKitViewState::on_decide_policy), impl.get());
   g_signal_connect(widget, "create", G_CALLBACK(WebKitViewState::on_create), impl.get());
   g_signal_connect(widget, "permission-request", G_CALLBACK(WebKitViewState::on_permission), impl.get());
+  g_signal_connect(widget, "load-changed", G_CALLBACK(WebKitViewState::on_load_changed), impl.get());
+  g_signal_connect(widget, "user-message-received", G_CALLBACK(WebKitViewState::on_user_message), impl.get());
+  guard_logins(impl->view, &impl->builder.on_authenticate);
 
   gtk_container_add(GTK_CONTAINER(window), widget);
   gtk_widget_show(widget);

@@ -19,6 +19,8 @@ namespace {
 using ::testing::ElementsAre;
 
 const ServiceOrigin origin = ServiceOrigin::from("https://zelkvoice.app");
+// The web view's folder inside the fixture's data folder, as this OS writes it (a backslash on Windows).
+const std::string web_view_folder = platform::path_to_utf8(platform::Path("/data/Zelk") / "webview");
 
 PageCommandActions recording_actions(std::vector<std::string>& log) {
   PageCommandActions actions;
@@ -116,7 +118,7 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_THAT(log,
               ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
                           "first run /data/Zelk /opt/zelk/zelkvoice", "event loop", "remove old /opt/zelk/zelkvoice",
-                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check /data/Zelk/webview",
+                          "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check " + web_view_folder,
                           "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
   ASSERT_TRUE(builder);
   EXPECT_EQ(builder->data_folder, platform::Path("/data/Zelk/webview"));
@@ -143,7 +145,9 @@ TEST_F(Fixture, AForeignHolderOfThePortGetsTheMessageAndNothingElse) {
   claim_succeeds = false;
   handoff = HandoffOutcome::foreign_holder;
   EXPECT_EQ(start({"zelkvoice"}), 0);
-  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/", "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
+  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/",
+                               "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port "
+                               "47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
 }
 
 TEST_F(Fixture, BuildWithoutUpdaterStartsNoUpdater) {
@@ -176,7 +180,7 @@ TEST_F(Fixture, MissingEngineShowsThisSystemsMessage) {
         "open external https://go.microsoft.com/fwlink/p/?LinkId=2124703"}},
       {"WebKitGTK",
        missing_webkitgtk_notice(),
-       {"key watcher", "check /data/Zelk/webview", "main window", "web view https://zelkvoice.app/",
+       {"key watcher", "check " + web_view_folder, "main window", "web view https://zelkvoice.app/",
         "warning ZelkVoice: ZelkVoice kann die Web-Engine nicht starten. Bitte WebKitGTK installieren bzw. das "
         "System aktualisieren."}},
   };
@@ -239,6 +243,8 @@ TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
 TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   std::vector<NavigationDecision> decisions;
   std::vector<bool> permissions;
+  std::vector<bool> logins;
+  std::vector<bool> in_scope;
   steps.run_event_loop = [&](OfflineRetry&) {
     log.clear();
     for (const char* url : {"https://zelkvoice.app/room", "about:blank", "https://example.com/"}) {
@@ -248,6 +254,14 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
     permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://zelkvoice.app/"));
     permissions.push_back(builder->on_permission(PermissionKind::camera, "https://zelkvoice.app/"));
     permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://example.com/"));
+    for (const char* server : {"https://zelkvoice.app/", "https://example.com/"}) {
+      logins.push_back(builder->on_authenticate(server));
+    }
+    for (const char* url : {"https://zelkvoice.app/room", "data:text/plain,x", "https://example.com/"}) {
+      in_scope.push_back(builder->top_level_scope.contains(url));
+    }
+    builder->on_download("https://zelkvoice.app/export.zip", "https://zelkvoice.app/room");
+    builder->on_download("https://example.com/thesis.odt", "https://example.com/");
     builder->on_message("auto 1", "https://zelkvoice.app/");
     builder->on_message("quit", "https://example.com/");  // a foreign document commands nothing
     builder->on_message("restart", "https://zelkvoice.app/x");
@@ -257,8 +271,11 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
 
   EXPECT_THAT(decisions, ElementsAre(NavigationDecision::allow, NavigationDecision::allow, NavigationDecision::cancel));
   EXPECT_THAT(permissions, ElementsAre(true, false, false));
+  EXPECT_THAT(logins, ElementsAre(true, false));
+  EXPECT_THAT(in_scope, ElementsAre(true, true, false));
   EXPECT_THAT(log, ElementsAre("open external https://example.com/", "open external https://zelkvoice.app/help",
-                               "autostart /opt/zelk/zelkvoice on", "restart /opt/zelk/zelkvoice"));
+                               "open external https://zelkvoice.app/export.zip", "autostart /opt/zelk/zelkvoice on",
+                               "restart /opt/zelk/zelkvoice"));
 }
 
 // The web view's data folder is tried before anything is shown: its own message, nothing opened,
@@ -269,9 +286,10 @@ TEST_F(Fixture, UnusableDataFolderSaysSoAndOpensNothing) {
     folder_check = check;
     EXPECT_EQ(start({"zelkvoice"}), 0);
     EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
-                ElementsAre("key watcher", "check /data/Zelk/webview",
+                ElementsAre("key watcher", "check " + web_view_folder,
                             "warning ZelkVoice: ZelkVoice kann seinen Datenordner nicht anlegen oder nicht "
-                            "beschreiben: /data/Zelk/webview. Bitte die Schreibrechte prüfen."));
+                            "beschreiben: " +
+                                web_view_folder + ". Bitte die Schreibrechte prüfen."));
   }
 }
 

@@ -84,6 +84,9 @@ class Session:
         self.program = program or os.path.join(self.program_dir, "zelkvoice")
         if not program:
             shutil.copy2(os.path.join(build_dir, "build", "zelkvoice"), self.program)
+            # The program looks for its web process extension beside it.
+            shutil.copytree(os.path.join(build_dir, "build", "web-extension"),
+                            os.path.join(self.program_dir, "web-extension"))
         self.helper = os.path.join(build_dir, "x11_helper")
         # The system browser as the app meets it: records each argument list as one line.
         stand_in = os.path.join(self.bin, "xdg-open")

@@ -85,6 +85,28 @@ def the_game_pairs_through_the_bridge(s):
     check(not any(line.startswith("hash #Other") for line in s.report_lines()), s.report_lines())
 
 
+def the_same_or_another_pairing_link_keeps_the_page_running(s):
+    # A reload would show as a second "loaded" line and a new page id with its counter from 0.
+    s.write_page("""<script>
+      var id = Math.random().toString(36).slice(2), n = 0;
+      setInterval(function () { report('tick ' + id + ' ' + n++); }, 200);
+    </script>""")
+    s.start_server()
+    s.start_app("zelkvoice://pair/Same1")
+    s.wait_report("tick ")
+    for link in ("zelkvoice://pair/Same1", "zelkvoice://pair/Other2", "zelkvoice://pair/Other2"):
+        check(harness.wait_exit(s.start_app(link), 5) == 0, f"second start with {link}")
+        time.sleep(1)
+    lines = s.report_lines()
+    check([line for line in lines if line.startswith("loaded ")] == [f"loaded {harness.HOME_URL}#Same1 app={harness.app_version()}"],
+          lines)
+    check([line for line in lines if line.startswith("hash ")] == ["hash #Other2"], lines)
+    ticks = [line.split() for line in lines if line.startswith("tick ")]
+    check(len({tick[1] for tick in ticks}) == 1, f"the page was loaded again: {ticks!r}")
+    check([int(tick[2]) for tick in ticks] == list(range(len(ticks))), f"its timer was reset: {ticks!r}")
+    check(len(ticks) >= 15, f"its timer stopped: {ticks!r}")
+
+
 def a_foreign_server_on_the_port_gets_the_message_box(s):
     # Some other program holds the port and answers what it reads, as a web server does.
     received = []
@@ -131,4 +153,4 @@ def a_foreign_server_on_the_port_gets_the_message_box(s):
 
 if __name__ == "__main__":
     harness.run([later_starts_hand_over_and_bring_the_window_to_the_front, the_game_pairs_through_the_bridge,
-                 a_foreign_server_on_the_port_gets_the_message_box])
+                 a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running])

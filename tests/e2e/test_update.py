@@ -38,7 +38,9 @@ def a_signed_newer_version_is_installed_and_announced(s):
         check(source.read() == new_program, "the program file was not swapped")
     with open(os.path.join(s.program_dir, "ZelkVoice.old"), "rb") as source:
         check(source.read() == old_program, "the old program was not kept as ZelkVoice.old")
-    check(sorted(os.listdir(s.program_dir)) == ["ZelkVoice.old", "zelkvoice"], os.listdir(s.program_dir))
+    # Only the program is swapped; its web process extension stays beside it.
+    check(sorted(os.listdir(s.program_dir)) == ["ZelkVoice.old", "web-extension", "zelkvoice"],
+          os.listdir(s.program_dir))
 
 
 if __name__ == "__main__":

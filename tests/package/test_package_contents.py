@@ -16,6 +16,7 @@ from harness import Session, run
 
 ICON_SIZES = (16, 32, 48, 64, 256)
 PROGRAM = "usr/bin/zelkvoice"
+WEB_EXTENSION = "usr/lib/zelkvoice/web-extension/zelkvoice-web-extension.so"
 LAUNCHER = "usr/share/applications/ZelkVoice.desktop"
 CHANGELOG = "usr/share/doc/zelkvoice/changelog.gz"
 COPYRIGHT = "usr/share/doc/zelkvoice/copyright"
@@ -23,6 +24,7 @@ MANUAL_PAGES = ("usr/share/man/man1/zelkvoice.1.gz", "usr/share/man/de/man1/zelk
 # Every file of the package and its mode; folders are all drwxr-xr-x.
 EXPECTED_FILES = {
     PROGRAM: "-rwxr-xr-x",
+    WEB_EXTENSION: "-rw-r--r--",
     LAUNCHER: "-rw-r--r--",
     COPYRIGHT: "-rw-r--r--",
     CHANGELOG: "-rw-r--r--",

@@ -36,6 +36,60 @@ TEST(FilterNavigation, KeepsThePageOnTheServiceAndSendsTheRestOut) {
   }
 }
 
+// The engine checks the scope where on_navigation cannot be asked: it must draw the service-URL
+// test's line, plus the in-place prefixes.
+TEST(InAppScope, HoldsTheServiceUrlsAboutAndData) {
+  const platform::AddressScope scope = in_app_scope(origin);
+  for (const char* url :
+       {"https://zelkvoice.app/", "https://zelkvoice.app", "https://zelkvoice.app#tok",
+        "https://zelkvoice.app.evil.com/", "https://zelkvoice.app@evil.com/", "https://www.zelkvoice.app",
+        "https://www.zelkvoice.app/", "https://evil.com/?https://zelkvoice.app/", "about:blank", "data:,x",
+        "blob:https://zelkvoice.app/1", "javascript:1", "", "https://ZELKVOICE.app/"}) {
+    const std::string_view text(url);
+    EXPECT_EQ(scope.contains(url),
+              is_service_url(url, origin) || text.starts_with("about:") || text.starts_with("data:"))
+        << url;
+  }
+}
+
+TEST(ShouldOfferLogin, OnlyTheServiceMayAskForALogin) {
+  struct Case {
+    const char* server;
+    bool offer;
+  };
+  const Case cases[] = {
+      {"https://zelkvoice.app/", true},
+      {"https://www.zelkvoice.app/", true},
+      {"https://zelkvoice.app:8443/", false},
+      {"http://zelkvoice.app/", false},
+      {"https://zelkvoice.app.evil.com/", false},
+      {"https://evil.com/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(should_offer_login(c.server, origin), c.offer) << c.server;
+}
+
+TEST(HandleDownload, OnlyTheServiceDocumentsDownloadsReachTheBrowser) {
+  struct Case {
+    const char* url;
+    const char* document;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://zelkvoice.app/export.zip", "https://zelkvoice.app/room", true},
+      {"https://cdn.example.org/file.pdf", "https://www.zelkvoice.app/", true},
+      {"https://zelkvoice.app/export.zip", "https://example.org/", false},
+      {"https://zelkvoice.app/export.zip", "about:blank", false},
+      {"https://zelkvoice.app/export.zip", "", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> opened;
+    handle_download(
+        c.url, c.document, [&](const std::string& u) { opened.push_back(u); }, origin);
+    EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.document;
+  }
+}
+
 TEST(HandleNewWindow, SendsEveryTargetOutEvenTheService) {
   std::vector<std::string> opened;
   const OpenExternal record = [&](const std::string& u) { opened.push_back(u); };

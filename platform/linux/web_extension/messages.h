@@ -1,0 +1,17 @@
+#pragma once
+// What the app's web process extension and the UI process say to each other.
+
+namespace zelk::platform {
+
+// The UI process hands the extension the top-level scope at start: GVariant "(asas)", the scope's
+// prefixes and whole addresses.
+inline constexpr char top_level_scope_format[] = "(asas)";
+// Extension -> UI: a top-level navigation to the address (a GVariant string) was stopped before its
+// first request left; the navigation filter decides what becomes of it.
+inline constexpr char refused_navigation_message[] = "zelk-refused-navigation";
+
+// Where the extension sends a refused top-level request instead: the load fails there at once, and
+// the UI process knows the failure as its own.
+inline constexpr char refused_request_address[] = "zelk-refused:";
+
+}  // namespace zelk::platform

@@ -1,0 +1,52 @@
+#include "platform/linux/web_extension_host.h"
+
+#include <system_error>
+
+#include "platform/environment.h"
+#include "platform/linux/web_extension/messages.h"
+
+namespace zelk::platform {
+namespace {
+
+constexpr char extension_file_name[] = "zelkvoice-web-extension.so";
+
+GVariant* scope_variant(const AddressScope& scope) {
+  GVariantBuilder prefixes;
+  g_variant_builder_init(&prefixes, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const std::string& prefix : scope.prefixes) g_variant_builder_add(&prefixes, "s", prefix.c_str());
+  GVariantBuilder exact;
+  g_variant_builder_init(&exact, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const std::string& whole : scope.exact) g_variant_builder_add(&exact, "s", whole.c_str());
+  return g_variant_new(top_level_scope_format, &prefixes, &exact);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> web_extension_folder(const std::filesystem::path& program_path) {
+  const std::filesystem::path program_folder = program_path.parent_path();
+  for (const std::filesystem::path& folder :
+       {program_folder / "web-extension", program_folder / ".." / "lib" / "zelkvoice" / "web-extension"}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / extension_file_name, error)) return folder.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+bool load_web_extension(WebKitWebContext* context, const AddressScope& scope) {
+  const std::string program = program_path();
+  if (program.empty()) return false;
+  const std::optional<std::filesystem::path> folder = web_extension_folder(program);
+  if (!folder) return false;
+  webkit_web_context_set_web_extensions_directory(context, folder->c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context, scope_variant(scope));
+  return true;
+}
+
+std::optional<std::string> refused_navigation(WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), refused_navigation_message) != 0) return std::nullopt;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return std::nullopt;
+  return std::string(g_variant_get_string(parameters, nullptr));
+}
+
+}  // namespace zelk::platform
