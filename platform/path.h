@@ -31,9 +31,9 @@ class Path {
   // A std::filesystem::path (test fixtures make them). Header-only: the program itself never
   // makes one, so it links none of std::filesystem.
   template <typename FilesystemPath>
-    requires requires(const FilesystemPath& path) {
-      { path.native() } -> std::convertible_to<const std::wstring&>;
-    }
+  requires requires(const FilesystemPath& path) {
+    { path.native() } -> std::convertible_to<const std::wstring&>;
+  }
   Path(const FilesystemPath& path) : native_(path.native()) {}
 
   const std::wstring& native() const { return native_; }

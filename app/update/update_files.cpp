@@ -23,9 +23,7 @@ FileRead UpdateFiles::read(const platform::Path& file, std::size_t max_size, std
   return result;
 }
 
-void UpdateFiles::remove(const platform::Path& file) {
-  (void)platform::remove_file(file);
-}
+void UpdateFiles::remove(const platform::Path& file) { (void)platform::remove_file(file); }
 
 NewFileWrite UpdateFiles::write_new(const platform::Path& file, const ByteBuffer& bytes) {
   return platform::write_new_file(file, bytes.data(), bytes.size());
@@ -37,8 +35,6 @@ bool UpdateFiles::rename(const platform::Path& from, const platform::Path& to) {
 
 bool UpdateFiles::sync_folder(const platform::Path& folder) { return platform::sync_folder(folder); }
 
-bool UpdateFiles::same_file(const platform::Path& a, const platform::Path& b) {
-  return platform::same_file(a, b);
-}
+bool UpdateFiles::same_file(const platform::Path& a, const platform::Path& b) { return platform::same_file(a, b); }
 
 }  // namespace zelk

@@ -27,8 +27,8 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // Opened only to be asked about; folders need FILE_FLAG_BACKUP_SEMANTICS to be opened at all.
 FileHandle open_to_ask(const Path& path) {
-  return FileHandle(CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                nullptr));
+  return FileHandle(
+      CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // ReadFile and WriteFile move at most a DWORD's worth at a time.

@@ -57,7 +57,9 @@ std::wstring normalised(const std::wstring& text) {
 
 }  // namespace
 
-bool operator==(const Path& a, const Path& b) { return a.native_ == b.native_ || normalised(a.native_) == normalised(b.native_); }
+bool operator==(const Path& a, const Path& b) {
+  return a.native_ == b.native_ || normalised(a.native_) == normalised(b.native_);
+}
 
 Path::Path(std::string_view utf8) : native_(to_wide(utf8)) {}
 
@@ -65,7 +67,7 @@ bool Path::is_absolute() const {
   const std::size_t root = root_length(native_);
   if (root == 0) return false;
   if (is_separator(native_[0]) && native_.size() >= 2 && is_separator(native_[1])) return true;  // UNC, \\?\ roots
-  return root == 3 && is_separator(native_[2]);                                                   // "C:\"
+  return root == 3 && is_separator(native_[2]);                                                  // "C:\"
 }
 
 Path Path::parent_path() const {

@@ -11,9 +11,11 @@
 //
 // Cannot: a runtime older than minimum_runtime_version (creation fails, and the app says the
 // runtime is missing); filtering the navigations of frames (WebView2 asks only for the top-level
-// document); a message that holds U+0000 (dropped, as its text form would end early); telling the
-// engine that the main window moved, so popups such as a <select> list may open where the window
-// was until it is resized (the shell's window procedure does not pass moves on).
+// document); keeping the app's document-start scripts out of frames (WebView2 runs them in every
+// frame; only the bridge checks that it is in the top one); a message that holds U+0000 (dropped,
+// as its text form would end early); telling the engine that the main window moved, so popups such
+// as a <select> list may open where the window was until it is resized (the shell's window
+// procedure does not pass moves on).
 #include "platform/web_view.h"
 
 #include <windows.h>
@@ -36,7 +38,7 @@ namespace {
 
 // window.ipc.postMessage forwards texts to WebView2's own window.chrome.webview.postMessage. The
 // object is frozen and the property can be neither written nor redefined, so no later script can
-// put itself in between. Top frame only, like the scripts that follow it.
+// put itself in between. Top frame only: WebView2 hands frames' messages to other events.
 constexpr wchar_t bridge_script[] =
     L"(function(){if(window.top!==window||!window.chrome||!window.chrome.webview)return;"
     L"var w=window.chrome.webview;var p=w.postMessage.bind(w);"

@@ -15,7 +15,8 @@ std::vector<unsigned char> mask_from_alpha(const unsigned char* rgba, int size) 
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const unsigned char alpha = rgba[(static_cast<std::size_t>(y) * size + x) * 4 + 3];
-      if (alpha < 128) mask[static_cast<std::size_t>(y) * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      if (alpha < 128)
+        mask[static_cast<std::size_t>(y) * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
     }
   }
   return mask;

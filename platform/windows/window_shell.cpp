@@ -79,8 +79,8 @@ struct WindowShell::Impl {
   }
 
   SIZE outer_size(int logical_width, int logical_height, int dpi) const {
-    return outer_size_for_client(scale_to_dpi(logical_width, dpi), scale_to_dpi(logical_height, dpi),
-                                 main_window_style, main_window_ex_style, dpi);
+    return outer_size_for_client(scale_to_dpi(logical_width, dpi), scale_to_dpi(logical_height, dpi), main_window_style,
+                                 main_window_ex_style, dpi);
   }
 };
 
@@ -187,8 +187,8 @@ std::unique_ptr<WindowShell> WindowShell::create() {
   (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (!register_classes()) return nullptr;
   auto impl = std::make_unique<Impl>();
-  impl->wake->window = CreateWindowExW(0, wake_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       this_module(), impl.get());
+  impl->wake->window =
+      CreateWindowExW(0, wake_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, this_module(), impl.get());
   if (impl->wake->window == nullptr) return nullptr;
   return std::unique_ptr<WindowShell>(new WindowShell(std::move(impl)));
 }
@@ -209,9 +209,9 @@ bool WindowShell::build_main_window(const MainWindowSettings& settings) {
   impl_->minimum_height = settings.minimum_height;
   const std::wstring title = to_wide(settings.title);
   // Made hidden at a place Windows chooses, then sized for the DPI of the monitor it landed on.
-  HWND window = CreateWindowExW(main_window_ex_style, main_window_class, title.c_str(), main_window_style,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                this_module(), impl_.get());
+  HWND window =
+      CreateWindowExW(main_window_ex_style, main_window_class, title.c_str(), main_window_style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, this_module(), impl_.get());
   if (window == nullptr) return false;
   impl_->main_window = window;
   impl_->window_ops = std::make_unique<Win32MainWindow>(window);

@@ -52,8 +52,8 @@ TEST(WindowIcon, ColoursInGdiOrderAndTheMaskFromAlpha) {
   // (transparent in the mask), 128 (opaque) and 0.
   constexpr int size = 3;
   std::vector<unsigned char> rgba(size * size * 4, 0);
-  const unsigned char first_rows[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                      10, 20, 30, 127, 40, 50, 60, 128, 70, 80, 90, 0};
+  const unsigned char first_rows[] = {255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,
+                                      10,  20, 30, 127, 40, 50,  60, 128, 70, 80, 90,  0};
   std::copy(std::begin(first_rows), std::end(first_rows), rgba.begin());
   HICON icon = icon_from_rgba(rgba.data(), size);
   ASSERT_NE(icon, nullptr);
@@ -61,8 +61,8 @@ TEST(WindowIcon, ColoursInGdiOrderAndTheMaskFromAlpha) {
   DestroyIcon(icon);
   ASSERT_EQ(bits.width, size);
   ASSERT_EQ(bits.height, size);
-  const unsigned char expected_bgra[] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255,
-                                         30, 20, 10, 127, 60, 50, 40, 128, 90, 80, 70, 0};
+  const unsigned char expected_bgra[] = {0,  0,  255, 255, 0,  255, 0,  255, 255, 0,  0,  255,
+                                         30, 20, 10,  127, 60, 50,  40, 128, 90,  80, 70, 0};
   EXPECT_EQ(std::vector<unsigned char>(bits.colour.begin(), bits.colour.begin() + 24),
             std::vector<unsigned char>(std::begin(expected_bgra), std::end(expected_bgra)));
   const int stride = (size + 31) / 32 * 4;

@@ -38,12 +38,16 @@ def processes_of(program):
     return found
 
 
-def wineserver_pids():
+def wineserver_pids(prefix):
+    """The wineserver of this session's prefix (other Wine sessions on the machine have their own)."""
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/comm") as source:
-                if source.read().strip().startswith("wineserver"):
+                if not source.read().strip().startswith("wineserver"):
+                    continue
+            with open(f"/proc/{pid}/environ", "rb") as source:
+                if f"WINEPREFIX={prefix}".encode() in source.read().split(b"\0"):
                     found.append(int(pid))
         except OSError:
             pass
@@ -52,7 +56,7 @@ def wineserver_pids():
 
 def measure_idle(s, seconds):
     app_pids = processes_of(s.program)
-    servers = wineserver_pids()
+    servers = wineserver_pids(s.prefix)
     before = {pid: cpu_seconds(pid) for pid in app_pids + servers}
     time.sleep(seconds)
     after = {pid: cpu_seconds(pid) for pid in before}

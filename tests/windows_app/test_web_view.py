@@ -47,13 +47,13 @@ def play_until(s, event, outcome, timeout=10):
     return since[:since.index(outcome) + 1]
 
 
-def appears(s, entry, mark, timeout):
+def appears(s, entry, mark, timeout, poll=0.02):
     """Whether `entry` is logged after the first `mark` lines within `timeout` seconds."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         if entry in s.calls()[mark:]:
             return True
-        time.sleep(0.02)
+        time.sleep(poll)
     return entry in s.calls()[mark:]
 
 
@@ -336,7 +336,7 @@ def a_second_start_hands_over_its_pairing_link(s):
         mark = len(s.calls())
         started = time.monotonic()
         second = s.start("zelkvoice://pair/" + token)
-        wait_until(lambda: call("ICoreWebView2.Navigate", target) in s.calls()[mark:], 20, f"no Navigate to {target}")
+        check(appears(s, call("ICoreWebView2.Navigate", target), mark, 20, poll=0.005), f"no Navigate to {target}")
         handoffs.append((time.monotonic() - started) * 1000)
         check(wait_exit(second, 30) == 0, "the second start did not end with exit code 0")
         check(s.probe("--until", "restored")["met"], "the window was not restored")
