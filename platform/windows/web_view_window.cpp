@@ -1,5 +1,7 @@
 #include "platform/windows/web_view_window.h"
 
+#include "platform/windows/child_window_messages.h"
+
 namespace zelk::platform {
 namespace {
 
@@ -56,6 +58,9 @@ LRESULT CALLBACK WebViewWindow::procedure(HWND window, UINT message, WPARAM wpar
       case WM_SIZE:
         // Best effort, like every later call on the engine: a failed resize keeps the last bounds.
         (void)host->controller_->put_Bounds(RECT{0, 0, LOWORD(lparam), HIWORD(lparam)});
+        return 0;
+      case parent_moved_message:
+        (void)host->controller_->NotifyParentWindowPositionChanged();
         return 0;
       case WM_SETFOCUS:
         (void)host->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);

@@ -17,6 +17,7 @@
 
 #include "platform/process.h"
 #include "platform/window_geometry.h"
+#include "platform/windows/child_window_messages.h"
 #include "platform/windows/dpi.h"
 #include "platform/windows/main_window.h"
 #include "platform/windows/resources.h"
@@ -104,6 +105,12 @@ void fill_client_area_with_children(HWND window) {
   }
 }
 
+void tell_children_of_move(HWND window) {
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    SendMessageW(child, parent_moved_message, 0, 0);
+  }
+}
+
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) remember_impl(window, lparam);
   WindowShell::Impl* impl = impl_of(window);
@@ -119,6 +126,9 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
     }
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) fill_client_area_with_children(window);  // minimised keeps the last size
+      return 0;
+    case WM_MOVE:
+      tell_children_of_move(window);
       return 0;
     case WM_SETFOCUS:
       if (HWND child = GetWindow(window, GW_CHILD)) SetFocus(child);

@@ -122,6 +122,12 @@ def the_controller_follows_the_window_but_not_a_minimised_one(s):
     s.wait_call("ICoreWebView2Controller.put_Bounds",
                 where=lambda entry: s.calls().index(entry) >= mark and entry["args"] == [[0, 0, width, height]])
 
+    # A moved window tells the engine, which places its pop-ups by the screen.
+    mark = len(s.calls())
+    s.probe("--move", "40", "30", "--until", "restored")
+    check(appears(s, call("ICoreWebView2Controller.NotifyParentWindowPositionChanged"), mark, 10),
+          "the engine was not told that the window moved")
+
     mark = len(s.calls())
     check(s.probe("--show", "minimise", "--until", "minimised")["met"], "the window was not minimised")
     time.sleep(0.5)

@@ -67,6 +67,10 @@ def tray_starts_minimised_not_hidden(s):
     start_and_wait_for_page(s, "--tray")
     state = s.probe("--until", "minimised")
     check(state["met"] and state["visible"], f"with --tray the window is not a visible minimised window: {state}")
+    # It stays so once the page is up and the window system has settled.
+    time.sleep(3)
+    state = s.probe()
+    check(state["visible"] and state["minimised"], f"the window did not stay minimised: {state}")
 
 
 @wine_app.session(screen="2560x1600", log_pixels=144)

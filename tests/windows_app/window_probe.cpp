@@ -1,13 +1,13 @@
 // Looks at ZelkVoice's main window from another process for the Wine tests:
 //
 //   zelk_window_probe.exe [--title TEXT] [--timeout MS] [--until CONDITION] [--close]
-//                         [--size WIDTH HEIGHT] [--show minimise|restore]
+//                         [--size WIDTH HEIGHT] [--move LEFT TOP] [--show minimise|restore]
 //
 // Waits (at most MS milliseconds, 10000 by default) for a top-level window titled TEXT ("ZelkVoice"
 // by default) that is not a dialog box, then, with --until, for CONDITION: "visible", "hidden",
 // "minimised", "restored" (visible and not minimised), "foreground" or "gone". --close posts
 // WM_CLOSE, as the title bar's close button does; --size gives the outer window that size, as a
-// user's drag does; --show minimises it, or restores it and brings it to the front. Prints one
+// user's drag does; --move puts its top-left corner there; --show minimises it, or restores it and brings it to the front. Prints one
 // JSON line:
 //
 //   {"found":true,"visible":true,"minimised":false,"foreground":true,"client":[1280,820],
@@ -34,6 +34,7 @@ struct Options {
   std::wstring until;
   bool close = false;
   std::optional<SIZE> size;
+  std::optional<POINT> move;
   std::wstring show;
 };
 
@@ -64,6 +65,11 @@ std::optional<Options> read_options(int argc, wchar_t** argv) {
       const auto height = number(argv[++i]);
       if (!width || !height) return std::nullopt;
       options.size = SIZE{static_cast<LONG>(*width), static_cast<LONG>(*height)};
+    } else if (arg == L"--move" && i + 2 < argc) {
+      const auto left = number(argv[++i]);
+      const auto top = number(argv[++i]);
+      if (!left || !top) return std::nullopt;
+      options.move = POINT{static_cast<LONG>(*left), static_cast<LONG>(*top)};
     } else if (arg == L"--show" && has_value) {
       options.show = argv[++i];
       if (options.show != L"minimise" && options.show != L"restore") return std::nullopt;
@@ -202,7 +208,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!options) {
     print_line(
         "usage: zelk_window_probe [--title TEXT] [--timeout MS] [--until CONDITION] [--close] [--size WIDTH HEIGHT] "
-        "[--show minimise|restore]");
+        "[--move LEFT TOP] [--show minimise|restore]");
     return 2;
   }
   const ULONGLONG end = GetTickCount64() + options->timeout_ms;
@@ -218,6 +224,9 @@ int wmain(int argc, wchar_t** argv) {
   if (options->size) {
     SetWindowPos(window, nullptr, 0, 0, options->size->cx, options->size->cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (options->move) {
+    SetWindowPos(window, nullptr, options->move->x, options->move->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (options->show == L"minimise") ShowWindow(window, SW_MINIMIZE);
   if (options->show == L"restore") {
