@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the Windows programs build reproducibly: the committed tree (HEAD) is built twice,
 # in two folders of different names and depths, and ZelkVoice.exe and ZelkVoiceSetup.exe must come
-# out byte for byte the same. Prints both programs' SHA-256 sums; exit code 1 when they differ.
+# out byte for byte the same. Prints both programs' SHA-256 sums and sizes; exit code 1 when they
+# differ.
 #
 #   scripts/check-reproducible.sh [JOBS]     # JOBS: parallel compile jobs per build (default 2)
 #
@@ -35,7 +36,7 @@ for program in ZelkVoice.exe ZelkVoiceSetup.exe; do
   sum_first=$(sha256sum "$first/build/windows/$program" | cut -d' ' -f1)
   sum_second=$(sha256sum "$second/build/windows/$program" | cut -d' ' -f1)
   if [ "$sum_first" = "$sum_second" ]; then
-    echo "same      $sum_first  $program"
+    echo "same      $sum_first  $program ($(stat -c %s "$first/build/windows/$program") bytes)"
   else
     echo "DIFFERENT $sum_first / $sum_second  $program"
     status=1
