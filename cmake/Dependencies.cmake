@@ -24,11 +24,13 @@ if(WIN32)
   target_link_libraries(zelk_webview2_sdk INTERFACE ole32 uuid)
   # The real loader, linked at load time; its DLL must lie beside the program (or a stand-in with
   # the same name and exports, such as the test double in tests/fake-webview2).
-  add_library(zelk_webview2_loader SHARED IMPORTED GLOBAL)
-  set_target_properties(zelk_webview2_loader PROPERTIES
-    IMPORTED_LOCATION "${ZELK_WEBVIEW2_LOADER_DLL}"
-    IMPORTED_IMPLIB "${ZELK_WEBVIEW2_DIR}/build/native/x64/WebView2Loader.dll.lib")
-  target_link_libraries(zelk_webview2_loader INTERFACE zelk_webview2_sdk)
+  # Its import library is named by a path relative to the build folder: ld orders a program's
+  # import tables by the names of the import libraries, and an absolute path would sort before or
+  # after the system's (/usr/...) by where the tree lies, and so change the program's bytes.
+  add_library(zelk_webview2_loader INTERFACE)
+  file(RELATIVE_PATH zelk_webview2_lib_dir ${CMAKE_BINARY_DIR} ${ZELK_WEBVIEW2_DIR}/build/native/x64)
+  target_link_options(zelk_webview2_loader INTERFACE -L${zelk_webview2_lib_dir})
+  target_link_libraries(zelk_webview2_loader INTERFACE -l:WebView2Loader.dll.lib zelk_webview2_sdk)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

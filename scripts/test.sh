@@ -21,6 +21,7 @@ run xvfb-run -a -s "-screen 0 1920x1200x24" ctest --preset windows
 run ctest --preset asan -j "$jobs"
 run ctest --preset tsan -j "$jobs"
 if [ -x scripts/fuzz.sh ]; then run bash scripts/fuzz.sh; fi
+run bash scripts/check-reproducible.sh 2
 
 [ "$status" -eq 0 ] && echo "== all test runs passed" || echo "== some test runs FAILED"
 exit "$status"

@@ -1,12 +1,47 @@
 #include "setup/installer.h"
 
-#include <algorithm>
+#include "app/core/folders.h"
+#include "platform/installer_files.h"
 
 namespace zelk::setup {
+namespace {
 
-bool is_same_file(const std::optional<std::filesystem::path>& a, const std::optional<std::filesystem::path>& b) {
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The names of a path in order; a leading separator is a name of its own, so "/a" is not "a".
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> names;
+  if (!path.empty() && is_separator(path.front())) names.push_back("/");
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || is_separator(path[i])) {
+      if (i > start) names.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && !is_separator(path.back())) path += platform::path_separator;
+  path += name;
+  return path;
+}
+
+std::optional<std::string> installer_target_folder(const std::optional<std::string>& local_app_data,
+                                                   const std::optional<std::string>& temp_folder) {
+  if (local_app_data && platform::is_absolute_path(*local_app_data))
+    return join_path(*local_app_data, data_folder_name);
+  if (temp_folder && !temp_folder->empty()) return join_path(*temp_folder, data_folder_name);
+  return std::nullopt;
+}
+
+bool is_same_file(const std::optional<std::string>& a, const std::optional<std::string>& b) {
   if (!a || !b || a->empty() || b->empty()) return false;
-  return std::equal(a->begin(), a->end(), b->begin(), b->end());
+  return components(*a) == components(*b);
 }
 
 std::optional<std::string> setup_error(bool program_ok, bool loader_ok) {
@@ -19,8 +54,7 @@ std::vector<std::string> handed_on_arguments(const std::vector<std::string>& ins
   return std::vector<std::string>(installer_arguments.begin() + 1, installer_arguments.end());
 }
 
-InstallerOutcome run_installer(const std::optional<std::filesystem::path>& target_folder,
-                               const std::filesystem::path& installer_path,
+InstallerOutcome run_installer(const std::optional<std::string>& target_folder, const std::string& installer_path,
                                const std::vector<std::string>& installer_arguments, const InstallerPayloads& payloads,
                                const InstallerSystem& system) {
   if (!target_folder) {
@@ -28,7 +62,7 @@ InstallerOutcome run_installer(const std::optional<std::filesystem::path>& targe
     return InstallerOutcome::setup_failed;
   }
   system.create_folders(*target_folder);
-  const std::filesystem::path program_file = *target_folder / program_file_name;
+  const std::string program_file = join_path(*target_folder, program_file_name);
 
   // A copy of the installer stored as the program and started from there must not overwrite itself.
   if (is_same_file(system.final_path(installer_path), system.final_path(program_file))) {
@@ -36,7 +70,7 @@ InstallerOutcome run_installer(const std::optional<std::filesystem::path>& targe
   }
 
   // Both writes are always attempted before deciding.
-  const bool loader_ok = system.write_if_different(*target_folder / loader_file_name, payloads.loader);
+  const bool loader_ok = system.write_if_different(join_path(*target_folder, loader_file_name), payloads.loader);
   // A program that cannot be replaced (typically because it runs) is started as it is.
   const bool program_ok = system.write_if_different(program_file, payloads.program) || system.exists(program_file);
   if (const auto error = setup_error(program_ok, loader_ok)) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the installer does, with its file and process operations passed in.
-#include <filesystem>
+// What the installer does, with its file and process operations passed in. Paths are UTF-8 text
+// as the OS spells them (see platform/installer_files.h for why not std::filesystem).
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,18 +23,28 @@ struct InstallerPayloads {
 };
 
 struct InstallerSystem {
-  std::function<void(const std::filesystem::path& folder)> create_folders;
-  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> final_path;
-  std::function<bool(const std::filesystem::path&, std::string_view bytes)> write_if_different;
-  std::function<bool(const std::filesystem::path&)> exists;
-  std::function<bool(const std::filesystem::path& program, const std::vector<std::string>& arguments)> start;
+  std::function<void(const std::string& folder)> create_folders;
+  std::function<std::optional<std::string>(const std::string& path)> final_path;
+  std::function<bool(const std::string& path, std::string_view bytes)> write_if_different;
+  std::function<bool(const std::string& path)> exists;
+  std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> start;
   std::function<void(const std::string& text)> show_error;
 };
 
 enum class InstallerOutcome { same_file, setup_failed, started, start_failed };
 
-// Both resolved and equal component by component. Unresolved (nothing) is never the same file.
-bool is_same_file(const std::optional<std::filesystem::path>& a, const std::optional<std::filesystem::path>& b);
+// `folder`, the OS's separator unless it ends in one, and `name`.
+std::string join_path(std::string_view folder, std::string_view name);
+
+// The data folder as the app finds it: "LOCALAPPDATA" when it names an absolute folder (set but
+// empty or relative counts as unset), else the temporary folder; joined with "Zelk". Nothing
+// when neither is there.
+std::optional<std::string> installer_target_folder(const std::optional<std::string>& local_app_data,
+                                                   const std::optional<std::string>& temp_folder);
+
+// Both resolved and equal component by component (either separator; repeated ones count once).
+// Unresolved (nothing) is never the same file.
+bool is_same_file(const std::optional<std::string>& a, const std::optional<std::string>& b);
 
 // The setup-failed message unless both files are in place.
 std::optional<std::string> setup_error(bool program_ok, bool loader_ok);
@@ -44,8 +54,7 @@ std::vector<std::string> handed_on_arguments(const std::vector<std::string>& ins
 
 // One run: guard, loader, program, then start or one of the two messages. `target_folder` is the
 // data folder; without one nothing can be set up.
-InstallerOutcome run_installer(const std::optional<std::filesystem::path>& target_folder,
-                               const std::filesystem::path& installer_path,
+InstallerOutcome run_installer(const std::optional<std::string>& target_folder, const std::string& installer_path,
                                const std::vector<std::string>& installer_arguments, const InstallerPayloads& payloads,
                                const InstallerSystem& system);
 

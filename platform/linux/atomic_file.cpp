@@ -38,7 +38,7 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view c
 }
 
 std::optional<std::string> read_file_or_empty(const std::filesystem::path& path) {
-  if (std::optional<std::string> content = read_whole_file(path)) return content;
+  if (std::optional<std::string> content = read_whole_file(path.string())) return content;
   std::error_code error;
   if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found) return std::string();
   return std::nullopt;

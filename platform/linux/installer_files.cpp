@@ -1,14 +1,19 @@
 #include "platform/installer_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 namespace zelk::platform {
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+std::optional<std::string> read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string content;
@@ -27,7 +32,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   return content;
 }
 
-bool write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+bool write_whole_file(const std::string& path, std::string_view bytes) {
   // Both payloads are programs: executable for the owner and readable for everyone (less the umask).
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
   if (fd < 0) return false;
@@ -44,11 +49,22 @@ bool write_whole_file(const std::filesystem::path& path, std::string_view bytes)
   return ::close(fd) == 0 && ok;
 }
 
-std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
+void create_folders(const std::string& folder) {
   std::error_code error;
-  std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  if (error) return std::nullopt;
-  return resolved;
+  std::filesystem::create_directories(folder, error);
+}
+
+bool path_exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> final_path(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
 }
 
 }  // namespace zelk::platform

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/windows/wide.h"
+
 namespace zelk::platform {
 namespace {
 
@@ -29,11 +31,22 @@ class Handle {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
 }  // namespace
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  Handle file(
-      CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool is_absolute_path(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  const bool drive_root = path.size() >= 3 &&
+                          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                          path[1] == ':' && separator(path[2]);
+  const bool network = path.size() >= 2 && separator(path[0]) && separator(path[1]);
+  return drive_root || network;
+}
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
   if (!file.valid()) return std::nullopt;
   std::string content;
   char buffer[65536];
@@ -46,9 +59,9 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   return content;
 }
 
-bool write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  Handle file(
-      CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool write_whole_file(const std::string& path, std::string_view bytes) {
+  Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   bool ok = true;
   while (ok && !bytes.empty()) {
@@ -64,19 +77,31 @@ bool write_whole_file(const std::filesystem::path& path, std::string_view bytes)
   return file.close() && ok;
 }
 
-std::optional<std::filesystem::path> final_path(const std::filesystem::path& path) {
+void create_folders(const std::string& folder) {
+  // Every prefix that ends before a separator, then the whole: the drive or share at the front
+  // and the folders that exist already simply fail.
+  const std::wstring wide = to_wide(folder);
+  for (std::size_t i = 1; i < wide.size(); ++i) {
+    if (is_separator(wide[i]) && !is_separator(wide[i - 1])) CreateDirectoryW(wide.substr(0, i).c_str(), nullptr);
+  }
+  CreateDirectoryW(wide.c_str(), nullptr);
+}
+
+bool path_exists(const std::string& path) {
+  return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> final_path(const std::string& path) {
   // No access needed, only the name; folders open too with backup semantics.
-  Handle file(CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle file(
+      CreateFileW(to_wide(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return std::nullopt;
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
         GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
     if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return std::filesystem::path(buffer);
-    }
+    if (length < buffer.size()) return from_wide(std::wstring_view(buffer.data(), length));
     buffer.resize(length + 1);
   }
 }

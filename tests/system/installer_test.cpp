@@ -7,10 +7,12 @@
 #include <set>
 #include <sstream>
 
+#include "app/core/folders.h"
 #include "platform/command_line.h"
 #include "platform/installer_files.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"
+#include "tests/support/fs_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk::setup {
@@ -20,31 +22,37 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
 
+// The last name of a path.
+std::string file_name(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+// Paths in the UTF-8 text the installer takes.
+std::string text(const fs::path& path) { return path_to_utf8(path); }
+
 // A file system and process table in memory that records what the installer did.
 struct FakeSystem {
-  std::optional<fs::path> installer_final{"/inst/ZelkVoiceSetup.exe"};
-  std::optional<fs::path> program_final;
+  std::optional<std::string> installer_final{"/inst/ZelkVoiceSetup.exe"};
+  std::optional<std::string> program_final;
   std::set<std::string> failing_writes;  // file names whose write fails
   bool program_exists = false;
   bool start_ok = true;
 
   std::vector<std::string> writes;
-  std::vector<std::pair<fs::path, std::vector<std::string>>> starts;
+  std::vector<std::pair<std::string, std::vector<std::string>>> starts;
   std::vector<std::string> errors;
 
   InstallerSystem system() {
     InstallerSystem s;
-    s.create_folders = [](const fs::path&) {};
-    s.final_path = [this](const fs::path& path) -> std::optional<fs::path> {
-      if (path.filename() == program_file_name) return program_final;
+    s.create_folders = [](const std::string&) {};
+    s.final_path = [this](const std::string& path) -> std::optional<std::string> {
+      if (file_name(path) == program_file_name) return program_final;
       return installer_final;
     };
-    s.write_if_different = [this](const fs::path& path, std::string_view) {
-      writes.push_back(path.filename().string());
-      return failing_writes.count(path.filename().string()) == 0;
+    s.write_if_different = [this](const std::string& path, std::string_view) {
+      writes.push_back(file_name(path));
+      return failing_writes.count(file_name(path)) == 0;
     };
-    s.exists = [this](const fs::path&) { return program_exists; };
-    s.start = [this](const fs::path& program, const std::vector<std::string>& arguments) {
+    s.exists = [this](const std::string&) { return program_exists; };
+    s.start = [this](const std::string& program, const std::vector<std::string>& arguments) {
       starts.emplace_back(program, arguments);
       return start_ok;
     };
@@ -91,8 +99,7 @@ TEST(RunInstaller, DecidesBetweenStartAndTheTwoMessages) {
     fake.failing_writes = c.failing_writes;
     fake.program_exists = c.program_exists;
     fake.start_ok = c.start_ok;
-    EXPECT_EQ(run_installer(fs::path("/data/Zelk"), "/inst/ZelkVoiceSetup.exe", arguments, payloads, fake.system()),
-              c.outcome)
+    EXPECT_EQ(run_installer("/data/Zelk", "/inst/ZelkVoiceSetup.exe", arguments, payloads, fake.system()), c.outcome)
         << c.name;
     // Both writes are attempted, loader first, whatever happens to the first.
     EXPECT_EQ(fake.writes, (std::vector<std::string>{"WebView2Loader.dll", "ZelkVoice.exe"})) << c.name;
@@ -100,7 +107,7 @@ TEST(RunInstaller, DecidesBetweenStartAndTheTwoMessages) {
     const bool started = c.outcome == InstallerOutcome::started || c.outcome == InstallerOutcome::start_failed;
     ASSERT_EQ(fake.starts.size(), started ? 1u : 0u) << c.name;
     if (started) {
-      EXPECT_EQ(fake.starts[0].first, fs::path("/data/Zelk") / "ZelkVoice.exe");
+      EXPECT_EQ(fake.starts[0].first, join_path("/data/Zelk", "ZelkVoice.exe"));
       EXPECT_EQ(fake.starts[0].second, (std::vector<std::string>{"zelkvoice://pair/abc", "--tray"}));
     }
   }
@@ -109,8 +116,7 @@ TEST(RunInstaller, DecidesBetweenStartAndTheTwoMessages) {
 TEST(RunInstaller, StartedAsTheProgramItselfDoesNothing) {
   FakeSystem fake;
   fake.program_final = fake.installer_final;
-  EXPECT_EQ(run_installer(fs::path("/data/Zelk"), "/x", arguments, payloads, fake.system()),
-            InstallerOutcome::same_file);
+  EXPECT_EQ(run_installer("/data/Zelk", "/x", arguments, payloads, fake.system()), InstallerOutcome::same_file);
   EXPECT_TRUE(fake.writes.empty());
   EXPECT_TRUE(fake.starts.empty());
   EXPECT_TRUE(fake.errors.empty());
@@ -124,12 +130,53 @@ TEST(RunInstaller, WithoutADataFolderShowsTheSetupFailedMessage) {
 }
 
 TEST(IsSameFile, ComparesResolvedPathsComponentByComponent) {
-  const fs::path a = fs::path("data") / "Zelk" / "ZelkVoice.exe";
-  EXPECT_TRUE(is_same_file(a, fs::path("data") / "Zelk" / "ZelkVoice.exe"));
-  EXPECT_FALSE(is_same_file(a, fs::path("data") / "Zelk" / "ZelkVoiceSetup.exe"));
-  EXPECT_FALSE(is_same_file(a, fs::path("data") / "Zelk"));
-  EXPECT_FALSE(is_same_file(a, std::nullopt));
+  const std::string a = "/data/Zelk/ZelkVoice.exe";
+  const struct {
+    std::optional<std::string> b;
+    bool same;
+  } cases[] = {
+      {"/data/Zelk/ZelkVoice.exe", true},
+      {"\\data\\Zelk\\ZelkVoice.exe", true},
+      {"/data//Zelk/ZelkVoice.exe", true},
+      {"/data/Zelk/ZelkVoiceSetup.exe", false},
+      {"/data/Zelk", false},
+      {"data/Zelk/ZelkVoice.exe", false},
+      {"/data/Zelk/zelkvoice.exe", false},
+      {"", false},
+      {std::nullopt, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_same_file(a, c.b), c.same) << c.b.value_or("(nothing)");
   EXPECT_FALSE(is_same_file(std::nullopt, std::nullopt));
+}
+
+TEST(JoinPath, PutsOneSeparatorBetween) {
+  const std::string separator(1, platform::path_separator);
+  EXPECT_EQ(join_path("/data", "Zelk"), "/data" + separator + "Zelk");
+  EXPECT_EQ(join_path("/data/", "Zelk"), "/data/Zelk");
+  EXPECT_EQ(join_path("C:\\Temp\\", "Zelk"), "C:\\Temp\\Zelk");
+  EXPECT_EQ(join_path("", "Zelk"), "Zelk");
+}
+
+TEST(InstallerTargetFolder, LocalAppDataWhenAbsoluteElseTheTemporaryFolder) {
+#ifdef _WIN32
+  const std::string local = "C:\\Users\\a\\AppData\\Local", relative = "AppData\\Local", temp = "C:\\Temp\\";
+#else
+  const std::string local = "/home/a/.local", relative = "home/a", temp = "/tmp/";
+#endif
+  const struct {
+    std::optional<std::string> local_app_data, temp_folder, expected;
+  } cases[] = {
+      {local, temp, join_path(local, "Zelk")},     // LOCALAPPDATA comes first
+      {std::nullopt, temp, temp + "Zelk"},         // unset
+      {"", temp, temp + "Zelk"},                   // set but empty
+      {relative, temp, temp + "Zelk"},             // relative: never below the working folder
+      {std::nullopt, std::nullopt, std::nullopt},  // nowhere to go
+      {relative, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(installer_target_folder(c.local_app_data, c.temp_folder), c.expected)
+        << c.local_app_data.value_or("(unset)") << " / " << c.temp_folder.value_or("(none)");
+  }
 }
 
 TEST(HandedOnArguments, ArriveAsTheyWereGiven) {
@@ -167,7 +214,7 @@ TEST_F(WriteIfDifferent, LeavesAnIdenticalFileUntouched) {
   fs::last_write_time(file, old_time);
   // Read back: the file system keeps times at its own precision.
   const auto before = fs::last_write_time(file);
-  EXPECT_TRUE(write_if_different(file, payload));
+  EXPECT_TRUE(write_if_different(text(file), payload));
   EXPECT_EQ(fs::last_write_time(file), before) << "an identical file is never opened for writing";
 }
 
@@ -175,13 +222,13 @@ TEST_F(WriteIfDifferent, ReplacesADifferentFileAndCreatesAMissingOne) {
   const fs::path file = temp.path() / "ZelkVoice.exe";
   // Longer and newer than the payload: only the bytes count, and the rest is cut off.
   write_file(file, payload + " and a newer build");
-  EXPECT_TRUE(write_if_different(file, payload));
+  EXPECT_TRUE(write_if_different(text(file), payload));
   EXPECT_EQ(read_file(file), payload);
 
   const fs::path missing = temp.path() / "WebView2Loader.dll";
-  EXPECT_TRUE(write_if_different(missing, payload));
+  EXPECT_TRUE(write_if_different(text(missing), payload));
   EXPECT_EQ(read_file(missing), payload);
-  EXPECT_TRUE(write_if_different(temp.path() / "empty", ""));
+  EXPECT_TRUE(write_if_different(text(temp.path() / "empty"), ""));
   EXPECT_TRUE(fs::exists(temp.path() / "empty"));
 }
 
@@ -195,7 +242,7 @@ fs::path read_only_folder(const fs::path& inside) {
   const fs::path folder = inside / "read-only";
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  if (!platform::write_whole_file(folder / "probe", "x")) return folder;
+  if (!platform::write_whole_file(text(folder / "probe"), "x")) return folder;
   return "/sys";
 #endif
 }
@@ -210,22 +257,58 @@ TEST_F(WriteIfDifferent, FailsForATargetThatCannotBeWritten) {
   };
   if (const fs::path folder = read_only_folder(temp.path()); !folder.empty())
     targets.push_back(folder / "ZelkVoice.exe");
-  for (const fs::path& target : targets) EXPECT_FALSE(write_if_different(target, payload)) << target;
+  for (const fs::path& target : targets) EXPECT_FALSE(write_if_different(text(target), payload)) << target;
 }
 
 TEST(FinalPath, NamesTheSameFileForDifferentSpellings) {
   testing::TempFolder temp;
   fs::create_directories(temp.path() / "Zelk");
   write_file(temp.path() / "Zelk" / "ZelkVoice.exe", "x");
-  const auto direct = platform::final_path(temp.path() / "Zelk" / "ZelkVoice.exe");
+  const auto direct = platform::final_path(text(temp.path() / "Zelk" / "ZelkVoice.exe"));
   ASSERT_TRUE(direct.has_value());
-  EXPECT_TRUE(is_same_file(direct, platform::final_path(temp.path() / "Zelk" / "." / ".." / "Zelk" / "ZelkVoice.exe")));
-  EXPECT_FALSE(platform::final_path(temp.path() / "Zelk" / "missing.exe").has_value());
-  EXPECT_FALSE(is_same_file(direct, platform::final_path(temp.path() / "Zelk")));
+  EXPECT_TRUE(
+      is_same_file(direct, platform::final_path(text(temp.path() / "Zelk" / "." / ".." / "Zelk" / "ZelkVoice.exe"))));
+  EXPECT_FALSE(platform::final_path(text(temp.path() / "Zelk" / "missing.exe")).has_value());
+  EXPECT_FALSE(is_same_file(direct, platform::final_path(text(temp.path() / "Zelk"))));
 #ifndef _WIN32
   fs::create_directory_symlink(temp.path() / "Zelk", temp.path() / "link");
-  EXPECT_TRUE(is_same_file(direct, platform::final_path(temp.path() / "link" / "ZelkVoice.exe")));
+  EXPECT_TRUE(is_same_file(direct, platform::final_path(text(temp.path() / "link" / "ZelkVoice.exe"))));
 #endif
+}
+
+TEST(Folders, CreatedWithTheirParentsAndSeenToExist) {
+  testing::TempFolder temp;
+  const fs::path deep = temp.path() / "a" / "b c" / "Zelk";
+  EXPECT_FALSE(platform::path_exists(text(deep)));
+  platform::create_folders(text(deep));
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_TRUE(platform::path_exists(text(deep)));
+  platform::create_folders(text(deep));  // already there: nothing happens
+  EXPECT_TRUE(fs::is_directory(deep));
+  // A file where a folder should be stops it; the file stays.
+  write_file(temp.path() / "file", "x");
+  platform::create_folders(text(temp.path() / "file" / "Zelk"));
+  EXPECT_EQ(read_file(temp.path() / "file"), "x");
+  EXPECT_FALSE(platform::path_exists(text(temp.path() / "file" / "Zelk")));
+}
+
+TEST(IsAbsolutePath, AsTheOsReadsIt) {
+  const struct {
+    const char* path;
+    bool absolute;
+  } cases[] = {
+#ifdef _WIN32
+      {"C:\\Users", true},      {"c:/Users", true}, {"\\\\server\\share", true},
+      {"//server/share", true}, {"C:Users", false}, {"\\Users", false},
+      {"Users", false},         {"", false},
+#else
+      {"/home", true},
+      {"home", false},
+      {"./home", false},
+      {"", false},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::is_absolute_path(c.path), c.absolute) << c.path;
 }
 
 TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {
@@ -234,13 +317,14 @@ TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {
   std::vector<std::string> errors;
   InstallerSystem system = system_installer([&](const std::string& text) { errors.push_back(text); });
   std::vector<std::vector<std::string>> starts;
-  system.start = [&](const fs::path& program, const std::vector<std::string>& handed) {
-    EXPECT_EQ(read_file(program), "program v2");
+  system.start = [&](const std::string& program, const std::vector<std::string>& handed) {
+    EXPECT_EQ(read_file(testing::fs_path(path_from_utf8(program))), "program v2");
     starts.push_back(handed);
     return true;
   };
   const InstallerPayloads v2{"loader", "program v2"};
-  EXPECT_EQ(run_installer(data, temp.path() / "setup.exe", arguments, v2, system), InstallerOutcome::started);
+  EXPECT_EQ(run_installer(text(data), text(temp.path() / "setup.exe"), arguments, v2, system),
+            InstallerOutcome::started);
   EXPECT_EQ(read_file(data / "WebView2Loader.dll"), "loader");
 
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1000);
@@ -248,7 +332,8 @@ TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {
   fs::last_write_time(data / "ZelkVoice.exe", old_time);
   const auto loader_time = fs::last_write_time(data / "WebView2Loader.dll");
   const auto program_time = fs::last_write_time(data / "ZelkVoice.exe");
-  EXPECT_EQ(run_installer(data, temp.path() / "setup.exe", arguments, v2, system), InstallerOutcome::started);
+  EXPECT_EQ(run_installer(text(data), text(temp.path() / "setup.exe"), arguments, v2, system),
+            InstallerOutcome::started);
   EXPECT_EQ(fs::last_write_time(data / "WebView2Loader.dll"), loader_time);
   EXPECT_EQ(fs::last_write_time(data / "ZelkVoice.exe"), program_time);
   EXPECT_EQ(starts.size(), 2u);
@@ -256,7 +341,7 @@ TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {
 
   // A data folder that cannot be written to and holds no program yet: the setup-failed message.
   if (const fs::path locked = read_only_folder(temp.path()); !locked.empty()) {
-    EXPECT_EQ(run_installer(locked / "Zelk", temp.path() / "setup.exe", arguments, v2, system),
+    EXPECT_EQ(run_installer(text(locked / "Zelk"), text(temp.path() / "setup.exe"), arguments, v2, system),
               InstallerOutcome::setup_failed);
     EXPECT_EQ(errors, (std::vector<std::string>{setup_failed_message}));
     EXPECT_EQ(starts.size(), 2u);
@@ -264,7 +349,7 @@ TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {
   }
 
   // The installer stored as the program and run from there: nothing written, nothing started.
-  EXPECT_EQ(run_installer(data, data / "." / "ZelkVoice.exe", arguments, {"other", "other"}, system),
+  EXPECT_EQ(run_installer(text(data), text(data / "." / "ZelkVoice.exe"), arguments, {"other", "other"}, system),
             InstallerOutcome::same_file);
   EXPECT_EQ(read_file(data / "ZelkVoice.exe"), "program v2");
   EXPECT_EQ(starts.size(), 2u);

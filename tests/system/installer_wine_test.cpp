@@ -11,7 +11,6 @@
 #include "setup/installer.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"
-#include "tests/support/fs_path.h"
 #include "tests/support/temp_folder.h"
 #include "tests/system/wine_support.h"
 
@@ -21,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
+
+std::string text(const fs::path& path) { return path_to_utf8(path); }
 
 // Holds a file open for reading as a running program would, sharing only what `share` allows.
 class HeldOpen {
@@ -44,15 +45,15 @@ TEST(InstallerUnderWine, AFileHeldOpenWithoutShareWrite) {
   HeldOpen held(file, FILE_SHARE_READ);
   ASSERT_TRUE(held.valid());
   // Still readable, so an identical file is fine; a different one cannot be written.
-  EXPECT_TRUE(write_if_different(file, "loader v1"));
-  EXPECT_FALSE(write_if_different(file, "loader v2"));
+  EXPECT_TRUE(write_if_different(text(file), "loader v1"));
+  EXPECT_FALSE(write_if_different(text(file), "loader v2"));
   EXPECT_EQ(read_file(file), "loader v1");
 
   // A holder that shares writing does not stand in the way.
   const fs::path shared = temp.path() / "shared.dll";
   write_file(shared, "v1");
   HeldOpen held_shared(shared, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-  EXPECT_TRUE(write_if_different(shared, "v2"));
+  EXPECT_TRUE(write_if_different(text(shared), "v2"));
   EXPECT_EQ(read_file(shared), "v2");
 }
 
@@ -61,10 +62,11 @@ TEST(InstallerUnderWine, SameFileGuardSeesThroughOtherSpellings) {
   fs::create_directories(temp.path() / "Zelk");
   write_file(temp.path() / "Zelk" / "ZelkVoice.exe", "x");
   const auto system = system_installer([](const std::string&) {});
-  const auto a = system.final_path(temp.path() / "Zelk" / "ZelkVoice.exe");
+  const auto a = system.final_path(text(temp.path() / "Zelk" / "ZelkVoice.exe"));
   ASSERT_TRUE(a.has_value());
-  EXPECT_TRUE(is_same_file(a, system.final_path(temp.path() / "ZELK" / "." / "zelkvoice.EXE")));
-  EXPECT_TRUE(is_same_file(a, system.final_path(testing::fs_path(path_from_utf8(path_to_utf8(temp.path()) + "/Zelk//ZelkVoice.exe")))));
+  EXPECT_TRUE(is_same_file(a, system.final_path(text(temp.path() / "ZELK" / "." / "zelkvoice.EXE"))));
+  EXPECT_TRUE(is_same_file(a, system.final_path(text(temp.path()) + "/Zelk//ZelkVoice.exe")));
+  EXPECT_FALSE(is_same_file(a, system.final_path(text(temp.path() / "Zelk"))));
 }
 
 class InstallerStart : public ::testing::Test {
@@ -90,8 +92,8 @@ TEST_F(InstallerStart, RunningProgramIsStartedWithTheArgumentsIntact) {
   HeldOpen running(data / "ZelkVoice.exe", FILE_SHARE_READ);
   ASSERT_TRUE(running.valid());
 
-  EXPECT_EQ(run_installer(data, temp.path() / "ZelkVoiceSetup.exe", platform::split_command_line(installer_line),
-                          {"loader", "a newer program"}, system),
+  EXPECT_EQ(run_installer(text(data), text(temp.path() / "ZelkVoiceSetup.exe"),
+                          platform::split_command_line(installer_line), {"loader", "a newer program"}, system),
             InstallerOutcome::started);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(read_file(data / "ZelkVoice.exe"), program_before);
@@ -111,7 +113,8 @@ TEST_F(InstallerStart, LoaderInUseAndDifferentGivesTheSetupFailedMessage) {
   HeldOpen loaded(data / "WebView2Loader.dll", FILE_SHARE_READ);
   ASSERT_TRUE(loaded.valid());
   const std::string program = read_file(data / "ZelkVoice.exe");
-  EXPECT_EQ(run_installer(data, temp.path() / "ZelkVoiceSetup.exe", {"setup.exe"}, {"new loader", program}, system),
+  EXPECT_EQ(run_installer(text(data), text(temp.path() / "ZelkVoiceSetup.exe"), {"setup.exe"}, {"new loader", program},
+                          system),
             InstallerOutcome::setup_failed);
   EXPECT_EQ(errors, (std::vector<std::string>{setup_failed_message}));
   EXPECT_FALSE(zelk::testing::wait_for_record(record, 20).has_value()) << "nothing was started";
@@ -119,7 +122,8 @@ TEST_F(InstallerStart, LoaderInUseAndDifferentGivesTheSetupFailedMessage) {
 
 TEST_F(InstallerStart, AProgramThatCannotStartGivesTheStartFailedMessage) {
   // Written completely, but not a program.
-  EXPECT_EQ(run_installer(data, temp.path() / "ZelkVoiceSetup.exe", {"setup.exe"}, {"loader", "not a program"}, system),
+  EXPECT_EQ(run_installer(text(data), text(temp.path() / "ZelkVoiceSetup.exe"), {"setup.exe"},
+                          {"loader", "not a program"}, system),
             InstallerOutcome::start_failed);
   EXPECT_EQ(errors, (std::vector<std::string>{start_failed_message}));
 }

@@ -1,0 +1,18 @@
+// The program and the WebView2 loader, byte for byte, as read-only data of the installer. The
+// build defines both quoted paths (ZELK_PROGRAM_PAYLOAD, ZELK_LOADER_PAYLOAD) and assembles this
+// file again whenever either file changes.
+
+  .section .rdata,"dr"
+  .p2align 4
+  .globl zelk_program_payload_begin
+  .globl zelk_program_payload_end
+zelk_program_payload_begin:
+  .incbin ZELK_PROGRAM_PAYLOAD
+zelk_program_payload_end:
+
+  .p2align 4
+  .globl zelk_loader_payload_begin
+  .globl zelk_loader_payload_end
+zelk_loader_payload_begin:
+  .incbin ZELK_LOADER_PAYLOAD
+zelk_loader_payload_end:

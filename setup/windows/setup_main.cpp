@@ -1,0 +1,43 @@
+// ZelkVoiceSetup.exe: puts the carried program and WebView2 loader into the data folder and starts
+// the program with the installer's own arguments. No window of its own; its only output is one of
+// two error boxes, and it always ends with exit code 0.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/windows/wide.h"
+#include "setup/embedded_payloads.h"
+#include "setup/installer.h"
+#include "setup/installer_system.h"
+
+namespace {
+
+void show_error(const std::string& text) {
+  const std::wstring caption = zelk::platform::to_wide(zelk::setup::message_caption);
+  MessageBoxW(nullptr, zelk::platform::to_wide(text).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+std::optional<std::string> temp_folder_text() {
+  const auto folder = zelk::platform::temp_folder();
+  if (!folder) return std::nullopt;
+  return zelk::platform::from_wide(folder->native());
+}
+
+void install() {
+  namespace platform = zelk::platform;
+  const auto target_folder =
+      zelk::setup::installer_target_folder(platform::environment_variable("LOCALAPPDATA"), temp_folder_text());
+  zelk::setup::run_installer(target_folder, platform::program_path(), platform::command_line_arguments(0, nullptr),
+                             zelk::setup::embedded_payloads(), zelk::setup::system_installer(show_error));
+}
+
+}  // namespace
+
+// Built without exceptions: the C++ library's error paths end the installer with exit code 0 too
+// (lean_runtime.cpp).
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  install();
+  return 0;
+}
