@@ -44,14 +44,12 @@ struct TableProbe final : platform::KeyProbe {
 };
 
 // Moved on by one interval a pass by the loop.
-struct PassClock final : MonotonicClock {
+struct PassClock {
   std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-  std::chrono::steady_clock::time_point now() override { return at; }
 };
 
-struct CountingSender final : EventSender {
+struct CountingSender {
   std::size_t events = 0;
-  void send(AppEvent) override { ++events; }
 };
 
 // Every fourth code from 1: a mix of mouse buttons, modifiers, letters, digits, keypad and F keys.
@@ -69,7 +67,7 @@ void run_passes(benchmark::State& bench, bool flip) {
   KeyWatchState state;
   state.replace_watched_keys(sixty_four_keys());
   state.set_typing_detection(true);
-  KeyWatcher watcher(probe, clock, sender);
+  KeyWatcher watcher(probe, {.now = [&clock] { return clock.at; }, .send = [&sender](AppEvent) { ++sender.events; }});
   watcher.pass(state);  // first sight of every key
   watcher.pass(state);
 

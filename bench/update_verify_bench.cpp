@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
   config.origin = "http://bench.invalid";
   config.public_key = *key;
   config.current_version = "1.0.9";
-  zelk::UpdateFiles files;
   zelk::UpdateEnvironment environment;
   environment.download = [&](const std::string& url, const fs::path& target) {
     std::error_code error;
@@ -38,7 +37,7 @@ int main(int argc, char** argv) {
     if (error) fs::copy_file(wants_manifest ? manifest : program, target, error);
     return !error;
   };
-  environment.files = &files;
+  environment.files = zelk::system_update_files();
   environment.now = [] { return std::chrono::system_clock::now(); };
   environment.sleep = [](std::chrono::seconds) {};
 

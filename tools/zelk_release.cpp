@@ -180,7 +180,7 @@ int public_key(const std::string& file) {
 
 // The program as the updater reads it, with room for the version text.
 bool read_program(const std::string& file, std::size_t spare, zelk::ByteBuffer& bytes, std::string& error) {
-  FileRead read = zelk::UpdateFiles().read(file, zelk::largest_program, spare);
+  FileRead read = zelk::system_update_files().read(file, zelk::largest_program, spare);
   if (read.status == FileRead::Status::failed) {
     error = "cannot read " + file;
     return false;
@@ -199,7 +199,7 @@ bool read_program(const std::string& file, std::size_t spare, zelk::ByteBuffer& 
 
 // A manifest is small UTF-8 text with a "version" and a "sig" value.
 bool is_manifest(const std::string& file) {
-  const FileRead read = zelk::UpdateFiles().read(file, zelk::largest_manifest, 0);
+  const FileRead read = zelk::system_update_files().read(file, zelk::largest_manifest, 0);
   if (read.status != FileRead::Status::ok) return false;
   const std::string text(read.bytes.begin(), read.bytes.end());
   return zelk::is_valid_utf8(text) && zelk::json_string_value(text, "version") && zelk::json_string_value(text, "sig");
@@ -259,7 +259,7 @@ int verify(const std::string& key_hex, const std::string& program, const std::st
     if (const std::optional<std::string> problem = version_problem(*current_version)) return fail(*problem);
     current = zelk::parse_version(*current_version);
   }
-  const FileRead manifest = zelk::UpdateFiles().read(manifest_file, zelk::largest_manifest, 0);
+  const FileRead manifest = zelk::system_update_files().read(manifest_file, zelk::largest_manifest, 0);
   if (manifest.status != FileRead::Status::ok) return fail("cannot read " + manifest_file + " (at most 4096 bytes)");
   const std::string text(manifest.bytes.begin(), manifest.bytes.end());
   if (!zelk::is_valid_utf8(text)) return fail(manifest_file + " is not UTF-8");

@@ -1,5 +1,7 @@
 #include "app/bridge/key_watch_pass.h"
 
+#include <utility>
+
 #include "app/webview/key_list.h"
 
 namespace zelk {
@@ -27,8 +29,8 @@ bool is_down(std::uint16_t state) { return (state & platform::key_down_now) != 0
 
 }  // namespace
 
-KeyWatcher::KeyWatcher(platform::KeyProbe& probe, MonotonicClock& clock, EventSender& sender)
-    : probe_(probe), clock_(clock), sender_(sender), last_typing_(clock.now()) {
+KeyWatcher::KeyWatcher(platform::KeyProbe& probe, KeyWatchCalls calls)
+    : probe_(probe), calls_(std::move(calls)), last_typing_(calls_.now()) {
   snapshot_.reserve(max_watched_keys);
   // One record per distinct code at most, so appending never reallocates.
   key_states_.reserve(all_codes);
@@ -62,15 +64,15 @@ void KeyWatcher::scan_typing() {
     typing_down_[code] = down;
   }
   if (!new_press) return;
-  const auto now = clock_.now();
+  const auto now = calls_.now();
   if (now - last_typing_ < typing_spacing) return;
   last_typing_ = now;
-  sender_.send(AppEvent::Typing{});
+  calls_.send(AppEvent::Typing{});
 }
 
 void KeyWatcher::post_owed_releases() {
   for (const KeyState& record : key_states_) {
-    if (record.reported == 1 && !watched_[record.key]) sender_.send(AppEvent::Key{record.key, 0, 0});
+    if (record.reported == 1 && !watched_[record.key]) calls_.send(AppEvent::Key{record.key, 0, 0});
   }
 }
 
@@ -98,16 +100,16 @@ void KeyWatcher::poll(std::span<const std::uint8_t> watched_keys) {
       record.down = down;
       if (down == 1) {
         record.reported = 1;
-        sender_.send(AppEvent::Key{code, 1, game_in_foreground(game)});
+        calls_.send(AppEvent::Key{code, 1, game_in_foreground(game)});
       } else if (record.reported == 1) {
         record.reported = 0;
-        sender_.send(AppEvent::Key{code, 0, game_in_foreground(game)});
+        calls_.send(AppEvent::Key{code, 0, game_in_foreground(game)});
       }
     } else if (down == 0 && (state & platform::key_pressed_since_last_query) != 0) {
       // Down and up again between two polls.
       const std::uint8_t in_game = game_in_foreground(game);
-      sender_.send(AppEvent::Key{code, 1, in_game});
-      sender_.send(AppEvent::Key{code, 0, in_game});
+      calls_.send(AppEvent::Key{code, 1, in_game});
+      calls_.send(AppEvent::Key{code, 0, in_game});
       record.reported = 0;
     }
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,17 +27,12 @@ constexpr bool is_typing_key(std::uint8_t code) {
          (code >= 219 && code <= 223);
 }
 
-class MonotonicClock {
- public:
-  virtual ~MonotonicClock() = default;
-  virtual std::chrono::steady_clock::time_point now() = 0;
-};
-
-// Where the pass posts its events; a failed post is the sender's business.
-class EventSender {
- public:
-  virtual ~EventSender() = default;
-  virtual void send(AppEvent event) = 0;
+// What a pass calls besides the probe.
+struct KeyWatchCalls {
+  // A clock that never goes back.
+  std::function<std::chrono::steady_clock::time_point()> now;
+  // Where the pass posts its events; a failed post is the sender's business.
+  std::function<void(AppEvent event)> send;
 };
 
 // Last known state of one watched key.
@@ -53,7 +49,7 @@ struct KeyState {
 class KeyWatcher {
  public:
   // Reads the clock once: typing is first reported `typing_spacing` after this moment.
-  KeyWatcher(platform::KeyProbe& probe, MonotonicClock& clock, EventSender& sender);
+  KeyWatcher(platform::KeyProbe& probe, KeyWatchCalls calls);
 
   // Copies the watched keys under their lock, reads the typing switch, then runs `step` on the copy.
   // False when no key was watched and typing detection was off: such a pass posts nothing, and
@@ -81,8 +77,7 @@ class KeyWatcher {
   std::uint8_t game_in_foreground(GameCache& cache);
 
   platform::KeyProbe& probe_;
-  MonotonicClock& clock_;
-  EventSender& sender_;
+  KeyWatchCalls calls_;
 
   std::vector<std::uint8_t> snapshot_;
   std::vector<KeyState> key_states_;

@@ -1,12 +1,19 @@
 #include "app/bridge/key_watcher.h"
 
+#include <utility>
+
 namespace zelk {
+
+KeyWatchCalls system_key_watch_calls(EventLoopProxy proxy) {
+  KeyWatchCalls calls;
+  calls.now = [] { return std::chrono::steady_clock::now(); };
+  calls.send = [proxy = std::move(proxy)](AppEvent event) { (void)proxy.send(std::move(event)); };
+  return calls;
+}
 
 void run_key_watcher(EventLoopProxy proxy, KeyWatchState& state) {
   const std::unique_ptr<platform::KeyProbe> probe = platform::open_key_probe();
-  SteadyClock clock;
-  ProxySender sender(std::move(proxy));
-  KeyWatcher watcher(*probe, clock, sender);
+  KeyWatcher watcher(*probe, system_key_watch_calls(std::move(proxy)));
   for (;;) run_key_watcher_until(watcher, state, std::stop_token{});
 }
 

@@ -10,20 +10,8 @@
 
 namespace zelk {
 
-class SteadyClock final : public MonotonicClock {
- public:
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-};
-
-// Posts through the event loop; a post after the loop has ended is dropped.
-class ProxySender final : public EventSender {
- public:
-  explicit ProxySender(EventLoopProxy proxy) : proxy_(std::move(proxy)) {}
-  void send(AppEvent event) override { (void)proxy_.send(std::move(event)); }
-
- private:
-  EventLoopProxy proxy_;
-};
+// The steady clock, and posts through the event loop; a post after the loop has ended is dropped.
+KeyWatchCalls system_key_watch_calls(EventLoopProxy proxy);
 
 // Thread body over the system's key probe, which it opens on this thread.
 [[noreturn]] void run_key_watcher(EventLoopProxy proxy, KeyWatchState& state);

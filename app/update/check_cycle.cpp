@@ -10,7 +10,7 @@ namespace {
 bool begins_with_mz(const ByteBuffer& bytes) { return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z'; }
 
 // A program named like one of the cycle's own files would delete or overwrite itself.
-bool is_work_file(UpdateFiles& files, const platform::Path& program, const platform::Path& folder) {
+bool is_work_file(const UpdateFiles& files, const platform::Path& program, const platform::Path& folder) {
   for (const char* name : {update_manifest_file, update_new_program_file, update_old_program_file}) {
     if (program.filename() == name || files.same_file(program, folder / name)) return true;
   }
@@ -18,7 +18,7 @@ bool is_work_file(UpdateFiles& files, const platform::Path& program, const platf
 }
 
 // Moves the old program aside and the new one in; on a failure the program path gets a program back.
-CycleResult swap_in(UpdateFiles& files, const platform::Path& folder, const platform::Path& program,
+CycleResult swap_in(const UpdateFiles& files, const platform::Path& folder, const platform::Path& program,
                     const ByteBuffer& verified) {
   const platform::Path new_program = folder / update_new_program_file;
   const platform::Path old_program = folder / update_old_program_file;
@@ -49,7 +49,7 @@ std::optional<std::uint64_t> seconds_since_1970(std::chrono::system_clock::time_
 
 CycleOutcome run_check_cycle(const UpdateConfig& config, const UpdateEnvironment& environment,
                              std::string_view program_path) {
-  UpdateFiles& files = *environment.files;
+  const UpdateFiles& files = environment.files;
   const std::optional<platform::Path> folder = program_folder(program_path);
   if (!folder) return {CycleResult::no_program_folder, {}};
   const platform::Path program = path_from_utf8(program_path);

@@ -32,7 +32,7 @@ struct UpdateConfig {
 struct UpdateEnvironment {
   // Deletes the file, then downloads the URL into it; true on success only.
   std::function<bool(const std::string& url, const platform::Path& file)> download;
-  UpdateFiles* files = nullptr;
+  UpdateFiles files;
   std::function<std::chrono::system_clock::time_point()> now;
   std::function<void(std::chrono::seconds)> sleep;
 };

@@ -3,8 +3,9 @@
 #include "platform/files.h"
 
 namespace zelk {
+namespace {
 
-FileRead UpdateFiles::read(const platform::Path& file, std::size_t max_size, std::size_t spare) {
+FileRead read_whole_file(const platform::Path& file, std::size_t max_size, std::size_t spare) {
   FileRead result;
   const std::optional<std::uint64_t> size = platform::size_of_file(file);
   if (!size) return result;
@@ -23,18 +24,19 @@ FileRead UpdateFiles::read(const platform::Path& file, std::size_t max_size, std
   return result;
 }
 
-void UpdateFiles::remove(const platform::Path& file) { (void)platform::remove_file(file); }
+}  // namespace
 
-NewFileWrite UpdateFiles::write_new(const platform::Path& file, const ByteBuffer& bytes) {
-  return platform::write_new_file(file, bytes.data(), bytes.size());
+UpdateFiles system_update_files() {
+  UpdateFiles files;
+  files.read = read_whole_file;
+  files.remove = [](const platform::Path& file) { (void)platform::remove_file(file); };
+  files.write_new = [](const platform::Path& file, const ByteBuffer& bytes) {
+    return platform::write_new_file(file, bytes.data(), bytes.size());
+  };
+  files.rename = [](const platform::Path& from, const platform::Path& to) { return platform::replace_file(from, to); };
+  files.sync_folder = [](const platform::Path& folder) { return platform::sync_folder(folder); };
+  files.same_file = [](const platform::Path& a, const platform::Path& b) { return platform::same_file(a, b); };
+  return files;
 }
-
-bool UpdateFiles::rename(const platform::Path& from, const platform::Path& to) {
-  return platform::replace_file(from, to);
-}
-
-bool UpdateFiles::sync_folder(const platform::Path& folder) { return platform::sync_folder(folder); }
-
-bool UpdateFiles::same_file(const platform::Path& a, const platform::Path& b) { return platform::same_file(a, b); }
 
 }  // namespace zelk

@@ -19,12 +19,11 @@ void run_updater(EventLoopProxy proxy, std::string program_path) {
   config.public_key = *key;
   config.current_version = app_version;
 
-  UpdateFiles files;
   UpdateEnvironment environment;
   environment.download = [](const std::string& url, const platform::Path& file) {
     return platform::download_to_file(url, file);
   };
-  environment.files = &files;
+  environment.files = system_update_files();
   environment.now = [] { return std::chrono::system_clock::now(); };
   environment.sleep = [](std::chrono::seconds duration) { std::this_thread::sleep_for(duration); };
   run_update_loop(config, environment, proxy, program_path);
@@ -35,7 +34,7 @@ void remove_leftover_old_program(std::string_view program_path) {
   if (!folder) return;
   const platform::Path program = path_from_utf8(program_path);
   const platform::Path old_program = *folder / update_old_program_file;
-  UpdateFiles files;
+  const UpdateFiles files = system_update_files();
   // A program started as "ZelkVoice.old" (by hand, or from a copy) keeps its own file.
   if (program.filename() == update_old_program_file || files.same_file(program, old_program)) return;
   files.remove(old_program);

@@ -59,14 +59,12 @@ struct ScriptedProbe final : platform::KeyProbe {
   }
 };
 
-struct ScriptedClock final : MonotonicClock {
+struct ScriptedClock {
   std::chrono::steady_clock::time_point at{};
-  std::chrono::steady_clock::time_point now() override { return at; }
 };
 
-struct Recorder final : EventSender {
+struct Recorder {
   std::vector<AppEvent> events;
-  void send(AppEvent event) override { events.push_back(std::move(event)); }
 };
 
 std::string describe_all(const std::vector<AppEvent>& events) {
@@ -95,7 +93,8 @@ struct Harness {
   ScriptedProbe probe;
   ScriptedClock clock;
   Recorder recorder;
-  KeyWatcher watcher{probe, clock, recorder};
+  KeyWatcher watcher{probe, {.now = [this] { return clock.at; },
+                             .send = [this](AppEvent event) { recorder.events.push_back(std::move(event)); }}};
 
   void run(const Scenario& scenario) {
     for (std::size_t i = 0; i < scenario.passes.size(); ++i) {

@@ -45,9 +45,7 @@ TEST(KeyWatcherThread, ReportsConsistentlyWhileThePageChangesTheState) {
   auto queue = std::make_shared<EventQueue>();
   KeyWatchState state;
   RhythmProbe probe;
-  SteadyClock clock;
-  ProxySender sender{EventLoopProxy(queue)};
-  KeyWatcher watcher(probe, clock, sender);
+  KeyWatcher watcher(probe, system_key_watch_calls(EventLoopProxy(queue)));
   std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
 
   const std::vector<std::vector<std::uint8_t>> lists = {{17, 18}, {18, 65, 17, 17}, {}, {16, 17, 18, 19, 20, 65, 66},
@@ -102,9 +100,7 @@ TEST(KeyWatcherThread, WaitsWhileNothingIsWatched) {
   auto queue = std::make_shared<EventQueue>();
   KeyWatchState state;
   CountingProbe probe;
-  SteadyClock clock;
-  ProxySender sender{EventLoopProxy(queue)};
-  KeyWatcher watcher(probe, clock, sender);
+  KeyWatcher watcher(probe, system_key_watch_calls(EventLoopProxy(queue)));
   std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
 
   auto waits_without_passing = [&](int pauses) {
@@ -184,9 +180,7 @@ TEST(KeyWatcherThread, WaitsForInputBetweenPassesWhereTheProbeCanTell) {
   KeyWatchState state;
   state.replace_watched_keys({65});
   WaitingProbe probe;
-  SteadyClock clock;
-  ProxySender sender{EventLoopProxy(queue)};
-  KeyWatcher watcher(probe, clock, sender);
+  KeyWatcher watcher(probe, system_key_watch_calls(EventLoopProxy(queue)));
   std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
 
   auto waits_for_input = [&] {

@@ -298,9 +298,13 @@ TEST_F(X11Probe, ReadsTheKeyboardAnewAfterAPause) {
   EXPECT_TRUE(eventually([&] { return !reads_down(*probe_, 0x44); }));
 }
 
-struct Recorder final : EventSender {
+// Keeps what a pass posts; the clock is the steady one.
+struct Recorder {
   std::vector<AppEvent> events;
-  void send(AppEvent event) override { events.push_back(std::move(event)); }
+  KeyWatchCalls calls() {
+    return {.now = [] { return std::chrono::steady_clock::now(); },
+            .send = [this](AppEvent event) { events.push_back(std::move(event)); }};
+  }
 };
 
 // The pass over the real probe: push-to-talk with the game in front and with another window.
@@ -308,8 +312,7 @@ TEST_F(X11Probe, WatcherReportsKeysWithTheGameFlag) {
   const Window game = make_window("grcWindow");
   const Window other = make_window("GRCWINDOW");
   Recorder recorder;
-  SteadyClock clock;
-  KeyWatcher watcher(*probe_, clock, recorder);
+  KeyWatcher watcher(*probe_, recorder.calls());
   const std::vector<std::uint8_t> watched = {0x41, 0x11};
   auto posts = [&](const AppEvent& expected) {
     return eventually([&] {
@@ -340,8 +343,7 @@ TEST_F(X11Probe, WatcherReportsATapInOnePass) {
   const Window game = make_window("grcWindow");
   put_in_front(game);
   Recorder recorder;
-  SteadyClock clock;
-  KeyWatcher watcher(*probe_, clock, recorder);
+  KeyWatcher watcher(*probe_, recorder.calls());
   const std::vector<std::uint8_t> watched = {0x41, 0x05, 0x06};
   watcher.step(watched, false);
   struct Row {
@@ -373,9 +375,7 @@ TEST_F(X11Probe, WatcherReportsATapInOnePass) {
 TEST_F(X11Probe, WatcherThreadWaitsAndResumes) {
   auto queue = std::make_shared<EventQueue>();
   KeyWatchState state;
-  SteadyClock clock;
-  ProxySender sender{EventLoopProxy(queue)};
-  KeyWatcher watcher(*probe_, clock, sender);
+  KeyWatcher watcher(*probe_, system_key_watch_calls(EventLoopProxy(queue)));
   std::jthread thread([&](std::stop_token stop) { run_key_watcher_until(watcher, state, stop); });
   // Long enough for the watcher to take up a change.
   auto settle = [] { std::this_thread::sleep_for(150ms); };

@@ -62,7 +62,7 @@ class CheckCycle : public ::testing::Test {
     environment_.download = [this](const std::string& url, const platform::Path& file) {
       return server_.download(url, file);
     };
-    environment_.files = &files_;
+    environment_.files = files_.record();
     environment_.now = [this] { return now_; };
     environment_.sleep = [this](seconds duration) { sleeps_.push_back(duration); };
   }

@@ -92,7 +92,7 @@ class LocalUpdate : public LocalServer {
     config_.first_delay = std::chrono::seconds(0);
     config_.pause = std::chrono::seconds(0);
     environment_.download = platform::download_to_file;
-    environment_.files = &files_;
+    environment_.files = system_update_files();
     environment_.now = [] { return std::chrono::system_clock::now(); };
     environment_.sleep = [](std::chrono::seconds) {};
   }
@@ -109,7 +109,6 @@ class LocalUpdate : public LocalServer {
   TestKeyPair key_;
   fs::path program_path_;
   Bytes old_program_;
-  UpdateFiles files_;
   UpdateConfig config_;
   UpdateEnvironment environment_;
 };

@@ -11,7 +11,7 @@ TEST(UpdateFilesRead, RefusesALargerFileBeforeReadingIt) {
   TemporaryFolder folder;
   const auto file = folder.path() / "update.json";
   write_bytes(file, Bytes(4097, 'x'));
-  const FileRead read = UpdateFiles().read(file, 4096, 0);
+  const FileRead read = system_update_files().read(file, 4096, 0);
   EXPECT_EQ(read.status, FileRead::Status::too_large);
   EXPECT_EQ(read.bytes.capacity(), 0u) << "nothing was allocated for it";
 }
@@ -21,28 +21,28 @@ TEST(UpdateFilesRead, ReadsUpToTheLimitWithRoomToAppend) {
   const auto file = folder.path() / "ZelkVoice.new";
   const Bytes bytes = random_program(4096);
   write_bytes(file, bytes);
-  FileRead read = UpdateFiles().read(file, 4096, 7);
+  FileRead read = system_update_files().read(file, 4096, 7);
   ASSERT_EQ(read.status, FileRead::Status::ok);
   EXPECT_EQ(Bytes(read.bytes.begin(), read.bytes.end()), bytes);
   EXPECT_GE(read.bytes.capacity(), 4096u + 7u);
 
   write_bytes(file, {});
-  read = UpdateFiles().read(file, 4096, 0);
+  read = system_update_files().read(file, 4096, 0);
   EXPECT_EQ(read.status, FileRead::Status::ok);
   EXPECT_TRUE(read.bytes.empty());
 }
 
 TEST(UpdateFilesRead, FailsOnAMissingFileOrAFolder) {
   TemporaryFolder folder;
-  EXPECT_EQ(UpdateFiles().read(folder.path() / "missing", 4096, 0).status, FileRead::Status::failed);
-  EXPECT_EQ(UpdateFiles().read(folder.path(), 4096, 0).status, FileRead::Status::failed);
+  EXPECT_EQ(system_update_files().read(folder.path() / "missing", 4096, 0).status, FileRead::Status::failed);
+  EXPECT_EQ(system_update_files().read(folder.path(), 4096, 0).status, FileRead::Status::failed);
 }
 
 TEST(UpdateFilesRename, ReplacesAnExistingTarget) {
   TemporaryFolder folder;
   write_bytes(folder.path() / "a", {'a'});
   write_bytes(folder.path() / "b", {'b'});
-  UpdateFiles files;
+  const UpdateFiles files = system_update_files();
   EXPECT_TRUE(files.rename(folder.path() / "a", folder.path() / "b"));
   EXPECT_EQ(read_bytes(folder.path() / "b"), Bytes{'a'});
   EXPECT_FALSE(files.rename(folder.path() / "a", folder.path() / "b")) << "the source is gone";
@@ -57,7 +57,7 @@ TEST(UpdateFilesWriteNew, CreatesTheFileOnlyWhenTheNameIsFree) {
   TemporaryFolder folder;
   const auto file = folder.path() / "ZelkVoice.new";
   const Bytes bytes = random_program(150000);
-  UpdateFiles files;
+  const UpdateFiles files = system_update_files();
   EXPECT_EQ(files.write_new(file, buffer(bytes)), NewFileWrite::written);
   EXPECT_EQ(read_bytes(file), bytes);
 
@@ -75,14 +75,14 @@ TEST(UpdateFilesWriteNew, RefusesASymbolicLinkUnderTheName) {
   TemporaryFolder folder;
   const auto target = folder.path() / "elsewhere";
   std::filesystem::create_symlink(target, folder.path() / "ZelkVoice.new");
-  EXPECT_EQ(UpdateFiles().write_new(folder.path() / "ZelkVoice.new", buffer({'M', 'Z'})), NewFileWrite::exists);
+  EXPECT_EQ(system_update_files().write_new(folder.path() / "ZelkVoice.new", buffer({'M', 'Z'})), NewFileWrite::exists);
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 #endif
 
 TEST(UpdateFilesSyncFolder, SyncsAFolderAndFailsWithoutOne) {
   TemporaryFolder folder;
-  UpdateFiles files;
+  const UpdateFiles files = system_update_files();
   EXPECT_TRUE(files.sync_folder(folder.path()));
 #ifndef _WIN32
   EXPECT_FALSE(files.sync_folder(folder.path() / "missing"));
@@ -93,7 +93,7 @@ TEST(UpdateFilesSameFile, ComparesFilesNotNames) {
   TemporaryFolder folder;
   write_bytes(folder.path() / "a", {'a'});
   write_bytes(folder.path() / "b", {'a'});
-  UpdateFiles files;
+  const UpdateFiles files = system_update_files();
   EXPECT_TRUE(files.same_file(folder.path() / "a", folder.path() / "." / "a"));
   EXPECT_FALSE(files.same_file(folder.path() / "a", folder.path() / "b")) << "same bytes, other file";
   EXPECT_FALSE(files.same_file(folder.path() / "a", folder.path() / "missing"));

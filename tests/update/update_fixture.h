@@ -46,31 +46,40 @@ using TemporaryFolder = testing::TempFolder;
 
 // The real files, with a log of every operation that changes them ("rename ZelkVoice.exe
 // ZelkVoice.old", file names only) and a list of operations that fail instead: each entry fails
-// the first operation that matches it.
-class ScriptedFiles : public UpdateFiles {
+// the first operation that matches it. `record()` hands out the operations bound to this object.
+class ScriptedFiles {
  public:
-  FileRead read(const platform::Path& file, std::size_t max_size, std::size_t spare) override {
-    if (fails("read " + name(file))) return {};
-    After after_this{*this};
-    return UpdateFiles::read(file, max_size, spare);
-  }
-  void remove(const platform::Path& file) override {
-    const bool failed = fails("remove " + name(file));
-    After after_this{*this};
-    if (!failed) UpdateFiles::remove(file);
-  }
-  NewFileWrite write_new(const platform::Path& file, const ByteBuffer& bytes) override {
-    if (fails("write " + name(file))) return NewFileWrite::failed;
-    After after_this{*this};
-    return UpdateFiles::write_new(file, bytes);
-  }
-  bool rename(const platform::Path& from, const platform::Path& to) override {
-    if (fails("rename " + name(from) + " " + name(to))) return false;
-    return UpdateFiles::rename(from, to);
-  }
-  bool sync_folder(const platform::Path& folder) override {
-    if (fails("sync")) return false;
-    return UpdateFiles::sync_folder(folder);
+  ScriptedFiles() = default;
+  // The handed-out operations point at this object.
+  ScriptedFiles(const ScriptedFiles&) = delete;
+  ScriptedFiles& operator=(const ScriptedFiles&) = delete;
+
+  UpdateFiles record() {
+    UpdateFiles files = real_;
+    files.read = [this](const platform::Path& file, std::size_t max_size, std::size_t spare) {
+      if (fails("read " + name(file))) return FileRead{};
+      After after_this{*this};
+      return real_.read(file, max_size, spare);
+    };
+    files.remove = [this](const platform::Path& file) {
+      const bool failed = fails("remove " + name(file));
+      After after_this{*this};
+      if (!failed) real_.remove(file);
+    };
+    files.write_new = [this](const platform::Path& file, const ByteBuffer& bytes) {
+      if (fails("write " + name(file))) return NewFileWrite::failed;
+      After after_this{*this};
+      return real_.write_new(file, bytes);
+    };
+    files.rename = [this](const platform::Path& from, const platform::Path& to) {
+      if (fails("rename " + name(from) + " " + name(to))) return false;
+      return real_.rename(from, to);
+    };
+    files.sync_folder = [this](const platform::Path& folder) {
+      if (fails("sync")) return false;
+      return real_.sync_folder(folder);
+    };
+    return files;
   }
 
   std::vector<std::string> failing;
@@ -95,6 +104,8 @@ class ScriptedFiles : public UpdateFiles {
       if (files.after) files.after(files.log.back());
     }
   };
+
+  UpdateFiles real_ = system_update_files();
 };
 
 // Serves "/app.json" and "/ZelkVoice-app.exe" from memory, as download_to_file would: the target is

@@ -134,17 +134,20 @@ TEST(WindowsKeyProbe, ClassNameIsCaseSensitive) {
   EXPECT_EQ(probe->foreground_class_name(), "GRCWINDOW");
 }
 
-struct Recorder final : EventSender {
+// Keeps what a pass posts; the clock is the steady one.
+struct Recorder {
   std::vector<AppEvent> events;
-  void send(AppEvent event) override { events.push_back(std::move(event)); }
+  KeyWatchCalls calls() {
+    return {.now = [] { return std::chrono::steady_clock::now(); },
+            .send = [this](AppEvent event) { events.push_back(std::move(event)); }};
+  }
 };
 
 // Push-to-talk over the real probe, a tap included: the game flag follows the window in front.
 TEST(WindowsKeyProbe, WatcherReportsKeysWithTheGameFlag) {
   const std::unique_ptr<platform::KeyProbe> probe = platform::open_key_probe();
   Recorder recorder;
-  SteadyClock clock;
-  KeyWatcher watcher(*probe, clock, recorder);
+  KeyWatcher watcher(*probe, recorder.calls());
   const std::vector<std::uint8_t> watched = {key_control, key_k};
   auto posts = [&](const std::vector<AppEvent>& expected) {
     return eventually([&] {
