@@ -281,7 +281,7 @@ def post(path, headers, port=INSTANCE_PORT):
 def run(tests, make_session=Session):
     """Runs each named test function with a fresh session; exit code 1 when any failed."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="folder made by build-program.sh")
+    parser.add_argument("--build", required=True, help="the build folder the tests run from")
     parser.add_argument("--keep", action="store_true", help="keep the session folders")
     parser.add_argument("only", nargs="*")
     args = parser.parse_args()
@@ -293,9 +293,12 @@ def run(tests, make_session=Session):
         if args.only and test.__name__ not in args.only:
             continue
         ran += 1
-        # A test may ask for its own screen size with a `screen` attribute ("1280x800x24").
-        screen = getattr(test, "screen", None)
-        session = make_session(test.__name__, args.build, **({"screen": screen} if screen else {}))
+        # A test may ask for its own session settings: a `session` dict of arguments for
+        # `make_session`, or a screen size with a `screen` attribute ("1280x800x24").
+        settings = dict(getattr(test, "session", {}))
+        if getattr(test, "screen", None):
+            settings["screen"] = test.screen
+        session = make_session(test.__name__, args.build, **settings)
         started = time.monotonic()
         ok = False
         try:

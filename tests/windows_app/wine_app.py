@@ -9,7 +9,6 @@ network namespace of its own, so the fixed instance port 47812 collides with not
 The test double logs every call the app makes on it (calls()) and plays the events written with
 play(); see tests/fake-webview2 for both formats.
 """
-import argparse
 import glob
 import json
 import os
@@ -17,8 +16,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -187,33 +184,10 @@ class WineSession:
 
 
 def run(tests):
-    """Runs the named test functions (all when none is named), each with a fresh session made by
-    the function's `session` attribute (a dict of WineSession arguments) or the defaults."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="the windows preset's build folder")
-    parser.add_argument("--keep", action="store_true", help="keep the session folders")
-    parser.add_argument("only", nargs="*")
-    args = parser.parse_args()
-    failed = 0
-    for test in tests:
-        if args.only and test.__name__ not in args.only:
-            continue
-        started = time.monotonic()
-        session = WineSession(test.__name__, os.path.abspath(args.build), **getattr(test, "session", {}))
-        ok = False
-        try:
-            test(session)
-            ok = True
-        except Exception:
-            traceback.print_exc()
-        print(f"{'ok  ' if ok else 'FAIL'} {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
-        if not ok:
-            failed += 1
-            log = os.path.join(session.root, "app.log")
-            if os.path.exists(log):
-                print("wine stderr:\n" + open(log, errors="replace").read()[-3000:])
-        session.close(keep=args.keep or not ok)
-    sys.exit(1 if failed else 0)
+    """Runs the named test functions (all when none is named), each with a fresh WineSession made
+    with the function's `session` attribute (a dict of WineSession arguments) or the defaults."""
+    harness.run(tests, make_session=lambda name, build, **settings: WineSession(name, os.path.abspath(build),
+                                                                                 **settings))
 
 
 def session(**arguments):
