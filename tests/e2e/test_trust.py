@@ -107,8 +107,8 @@ def pixels(s, window, points):
     """The colours of the window's pixels at `points`, as ImageMagick names them."""
     shot = os.path.join(s.root, "shot.png")
     s.x("import", "-window", str(window), shot)
-    spec = " ".join(f"%[pixel:p{{{x},{y}}}]" for x, y in points)
-    return s.x("convert", shot, "-format", spec, "info:").stdout.split()
+    pixel_format = " ".join(f"%[pixel:p{{{x},{y}}}]" for x, y in points)
+    return s.x("convert", shot, "-format", pixel_format, "info:").stdout.split()
 
 
 def only_the_service_may_ask_for_a_login(s):
