@@ -127,16 +127,15 @@ struct Size {
   int width, height;
 };
 
-// A window's client area as it is on the screen.
-Pixels screen_pixels(HWND window, Size size) {
-  POINT origin{0, 0};
-  ClientToScreen(window, &origin);
+// Paints a `size` bitmap compatible with the screen with `paint` and reads its pixels back.
+template <typename Paint>
+Pixels painted_pixels(Size size, Paint&& paint) {
   HDC screen = GetDC(nullptr);
-  Pixels pixels;
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, size.width, size.height);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, size.width, size.height, screen, origin.x, origin.y, SRCCOPY);
+  paint(memory, screen);
+  Pixels pixels;
   for (int y = 0; y < size.height; ++y)
     for (int x = 0; x < size.width; ++x) pixels.push_back(GetPixel(memory, x, y));
   SelectObject(memory, old);
@@ -146,25 +145,24 @@ Pixels screen_pixels(HWND window, Size size) {
   return pixels;
 }
 
+// A window's client area as it is on the screen.
+Pixels screen_pixels(HWND window, Size size) {
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  return painted_pixels(size, [&](HDC memory, HDC screen) {
+    BitBlt(memory, 0, 0, size.width, size.height, screen, origin.x, origin.y, SRCCOPY);
+  });
+}
+
 // A standard icon drawn as an icon control draws it: filling the control, on `background`.
 Pixels drawn_icon(LPCWSTR which, Size size, COLORREF background) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, size.width, size.height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  HBRUSH brush = CreateSolidBrush(background);
-  const RECT all{0, 0, size.width, size.height};
-  FillRect(memory, &all, brush);
-  DeleteObject(brush);
-  DrawIconEx(memory, 0, 0, LoadIconW(nullptr, which), size.width, size.height, 0, nullptr, DI_NORMAL);
-  Pixels pixels;
-  for (int y = 0; y < size.height; ++y)
-    for (int x = 0; x < size.width; ++x) pixels.push_back(GetPixel(memory, x, y));
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
+  return painted_pixels(size, [&](HDC memory, HDC) {
+    HBRUSH brush = CreateSolidBrush(background);
+    const RECT all{0, 0, size.width, size.height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, LoadIconW(nullptr, which), size.width, size.height, 0, nullptr, DI_NORMAL);
+  });
 }
 
 size_t differing(const Pixels& a, const Pixels& b) {
