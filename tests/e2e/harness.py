@@ -231,10 +231,11 @@ class Session:
 
 def start_x_server(screen, processes):
     """Starts an X server of its own on a free display ("WIDTHxHEIGHTxDEPTH"), adds it to
-    `processes`, and returns its display name."""
+    `processes`, and returns its display name. -noreset: a desktop's server does not reset when
+    its last client leaves, and a restarted app connects just as the old one has gone."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     processes.append(server)
