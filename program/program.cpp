@@ -7,6 +7,7 @@
 #include "app/bridge/bridge_server.h"
 #include "app/bridge/key_watcher.h"
 #include "app/core/build_config.h"
+#include "app/core/command_action.h"
 #include "app/core/data_folder_check.h"
 #include "app/core/event_handler.h"
 #include "app/core/event_loop.h"
@@ -16,11 +17,14 @@
 #include "app/core/startup.h"
 #include "app/system/first_run.h"
 #include "app/system/system_integration.h"
+#include "app/system/uninstall_integration.h"
 #include "app/update/updater.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/web_view_settings.h"
 #include "assets/window_icon.h"
 #include "platform/browser.h"
+#include "platform/console.h"
+#include "platform/debug_output.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/network_monitor.h"
@@ -63,9 +67,42 @@ void open_in_browser(const std::string& url) {
   }
 }
 
+std::optional<platform::Path> app_data_folder(const ProgramChoices& choices) {
+  return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
+                     choices.data_folder_rules);
+}
+
+// For whoever started the program from a command line; a box where there is none.
+int print_for_the_user(const std::string& text) {
+  if (!platform::write_standard_output(text)) platform::show_information_message(main_window_title, text);
+  return 0;
+}
+
 }  // namespace
 
 int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+  // None of these starts an instance: no port, no registry value, no window.
+  const CommandAction action = read_command_action(arguments);
+  switch (action.kind) {
+    case CommandAction::Kind::help:
+      return print_for_the_user(usage_text());
+    case CommandAction::Kind::version:
+      return print_for_the_user(version_text());
+    case CommandAction::Kind::uninstall: {
+      const std::optional<platform::Path> folder = app_data_folder(choices);
+      if (!folder) {
+        platform::write_debug_output("ZelkVoice uninstall: no data folder");
+        return 1;
+      }
+      return uninstall(platform::program_path(), *folder, action.quiet);
+    }
+    case CommandAction::Kind::finish_uninstall:
+      finish_uninstall(action.waited_handle, action.program_path);
+      return 0;
+    case CommandAction::Kind::start:
+      break;
+  }
+
   std::optional<platform::Listener> listener;
   std::unique_ptr<platform::WindowShell> shell;
   std::unique_ptr<EventLoop> loop;
@@ -78,11 +115,12 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   };
   steps.hand_over_start_url = [](const std::string& start_url) { return hand_over_start_url(start_url); };
   steps.program_path = [] { return platform::program_path(); };
-  steps.data_folder = [&choices] {
-    return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
-                       choices.data_folder_rules);
+  steps.data_folder = [&choices] { return app_data_folder(choices); };
+  // The installed-apps entry goes with the protocol: a moved or updated program stays right.
+  steps.register_url_protocol = [](const std::string& program_path) {
+    register_url_protocol(program_path);
+    write_uninstall_entry(program_path);
   };
-  steps.register_url_protocol = [](const std::string& program_path) { register_url_protocol(program_path); };
   steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };

@@ -69,6 +69,19 @@ std::string escape_key_file_value(std::string_view value) {
   return out;
 }
 
+bool desktop_entry_runs(std::string_view entry_text, std::string_view program_path) {
+  const std::string command = "Exec=" + escape_key_file_value(quote_exec_argument(program_path));
+  while (!entry_text.empty()) {
+    const std::size_t end = entry_text.find('\n');
+    std::string_view line = entry_text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with(command) && (line.size() == command.size() || line[command.size()] == ' ')) return true;
+    if (end == std::string_view::npos) break;
+    entry_text.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 std::string url_handler_entry(std::string_view program_path) {
   return entry_head(quote_exec_argument(program_path) + " %u") +
          "NoDisplay=true\n"

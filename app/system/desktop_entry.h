@@ -25,4 +25,8 @@ std::string url_handler_entry(std::string_view program_path);
 std::string launcher_entry(std::string_view program_path, std::string_view program_folder);
 std::string autostart_entry(std::string_view program_path, std::string_view program_folder);
 
+// Whether a desktop entry's text starts `program_path`: its Exec line names it as the command, the
+// way the entries above write it. Entries that run another program are not the app's to remove.
+bool desktop_entry_runs(std::string_view entry_text, std::string_view program_path);
+
 }  // namespace zelk

@@ -83,8 +83,65 @@ bool write_file(const Path& file, std::string_view bytes) {
   return true;
 }
 
+std::optional<std::string> read_text_file(const Path& file) {
+  const std::optional<std::uint64_t> size = size_of_file(file);
+  if (!size) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(*size), '\0');
+  if (!read_exactly(file, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size())) return std::nullopt;
+  return bytes;
+}
+
+bool replace_file_content(const Path& file, std::string_view bytes) {
+  const Path temporary(file.native() + L".new-content");
+  if (!write_file(temporary, bytes)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  if (MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  DeleteFileW(temporary.c_str());
+  return false;
+}
+
 bool remove_file(const Path& file) {
   return DeleteFileW(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+bool remove_tree(const Path& folder) {
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  // A link (junction or symbolic) goes by itself; what it points at stays.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder / "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        (void)remove_tree(folder / Path(name));
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(folder.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    RemoveDirectoryW(folder.c_str());
+  } else {
+    DeleteFileW(folder.c_str());
+  }
+  return !path_exists(folder);
+}
+
+bool remove_empty_folder(const Path& folder) {
+  // RemoveDirectoryW removes only an empty folder.
+  return RemoveDirectoryW(folder.c_str()) || !path_exists(folder);
+}
+
+bool can_be_deleted(const Path& file) {
+  const HANDLE handle = CreateFileW(file.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  CloseHandle(handle);
+  return true;
 }
 
 bool same_file(const Path& a, const Path& b) {
