@@ -72,6 +72,14 @@ std::optional<platform::Path> app_data_folder(const ProgramChoices& choices) {
                      choices.data_folder_rules);
 }
 
+UninstallDialogs uninstall_dialogs() {
+  UninstallDialogs dialogs;
+  dialogs.ask = [](const std::string& text) { return platform::ask_question(uninstall_caption, text); };
+  dialogs.tell = [](const std::string& text) { platform::show_information_message(uninstall_caption, text); };
+  dialogs.warn = [](const std::string& text) { platform::show_warning_message(uninstall_caption, text); };
+  return dialogs;
+}
+
 // For whoever started the program from a command line; a box where there is none.
 int print_for_the_user(const std::string& text) {
   if (!platform::write_standard_output(text)) platform::show_information_message(main_window_title, text);
@@ -94,7 +102,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
         platform::write_debug_output("ZelkVoice uninstall: no data folder");
         return 1;
       }
-      return uninstall(platform::program_path(), *folder, action.quiet);
+      return uninstall(platform::program_path(), *folder, action.quiet, uninstall_dialogs());
     }
     case CommandAction::Kind::finish_uninstall:
       finish_uninstall(action.waited_handle, action.program_path);

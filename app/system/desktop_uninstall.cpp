@@ -9,7 +9,6 @@
 #include "app/system/uninstall.h"
 #include "app/system/xdg_folders.h"
 #include "app/webview/web_view_settings.h"
-#include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 
@@ -48,7 +47,7 @@ Path desktop_of(const XdgFolders& folders) {
 }
 
 UninstallSteps desktop_steps(const std::string& program_path, const Path& data_folder,
-                             const std::optional<XdgFolders>& folders) {
+                             const std::optional<XdgFolders>& folders, const UninstallDialogs& dialogs) {
   UninstallSteps steps;
   if (folders) {
     const Path applications = folders->data_home / "applications";
@@ -74,9 +73,7 @@ UninstallSteps desktop_steps(const std::string& program_path, const Path& data_f
   steps.web_view_data = {"the web view's data", [=] { return platform::remove_tree(web_view_folder); }};
   // Gone only when empty: files the app does not know stay, and so does their folder.
   steps.finish = [=] { (void)platform::remove_empty_folder(data_folder); };
-  steps.ask = [](const std::string& text) { return platform::ask_question(uninstall_caption, text); };
-  steps.tell = [](const std::string& text) { platform::show_information_message(uninstall_caption, text); };
-  steps.warn = [](const std::string& text) { platform::show_warning_message(uninstall_caption, text); };
+  steps.dialogs = dialogs;
   steps.report_failure = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   return steps;
 }
@@ -85,9 +82,9 @@ UninstallSteps desktop_steps(const std::string& program_path, const Path& data_f
 
 void write_uninstall_entry(const std::string&) {}
 
-int uninstall(const std::string& program_path, const Path& data_folder, bool quiet) {
+int uninstall(const std::string& program_path, const Path& data_folder, bool quiet, const UninstallDialogs& dialogs) {
   const auto folders = xdg_folders([](const char* name) { return platform::environment_variable(name); });
-  return uninstall_exit_code(run_uninstall(desktop_steps(program_path, data_folder, folders), quiet));
+  return uninstall_exit_code(run_uninstall(desktop_steps(program_path, data_folder, folders, dialogs), quiet));
 }
 
 void finish_uninstall(const std::string&, const std::string&) {}

@@ -10,7 +10,6 @@
 #include "app/update/check_cycle.h"
 #include "app/webview/web_view_settings.h"
 #include "platform/debug_output.h"
-#include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/program_removal.h"
@@ -60,7 +59,8 @@ bool remove_update_work_files(const std::string& program_path) {
   return all;
 }
 
-UninstallSteps windows_steps(const std::string& program_path, const Path& data_folder) {
+UninstallSteps windows_steps(const std::string& program_path, const Path& data_folder,
+                             const UninstallDialogs& dialogs) {
   UninstallSteps steps;
   const Path web_view_folder = data_folder / web_view_data_folder_name;
   steps.close_running_instance = [web_view_folder] {
@@ -95,9 +95,7 @@ UninstallSteps windows_steps(const std::string& program_path, const Path& data_f
     (void)platform::remove_empty_folder(data_folder);
     platform::notify_associations_changed();
   };
-  steps.ask = [](const std::string& text) { return platform::ask_question(uninstall_caption, text); };
-  steps.tell = [](const std::string& text) { platform::show_information_message(uninstall_caption, text); };
-  steps.warn = [](const std::string& text) { platform::show_warning_message(uninstall_caption, text); };
+  steps.dialogs = dialogs;
   steps.report_failure = platform::write_debug_output;
   return steps;
 }
@@ -117,8 +115,8 @@ void write_uninstall_entry(const std::string& program_path) {
   (void)platform::write_user_values(platform::uninstall_entry_key(product_name), platform::uninstall_entry_values(facts));
 }
 
-int uninstall(const std::string& program_path, const Path& data_folder, bool quiet) {
-  return uninstall_exit_code(run_uninstall(windows_steps(program_path, data_folder), quiet));
+int uninstall(const std::string& program_path, const Path& data_folder, bool quiet, const UninstallDialogs& dialogs) {
+  return uninstall_exit_code(run_uninstall(windows_steps(program_path, data_folder, dialogs), quiet));
 }
 
 void finish_uninstall(const std::string& waited_handle, const std::string& program_path) {

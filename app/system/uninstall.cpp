@@ -16,7 +16,7 @@ bool remove_all(const std::vector<Removal>& removals, const UninstallSteps& step
 }  // namespace
 
 UninstallOutcome run_uninstall(const UninstallSteps& steps, bool quiet) {
-  if (!quiet && !steps.ask(uninstall_question)) return UninstallOutcome::cancelled;
+  if (!quiet && !steps.dialogs.ask(uninstall_question)) return UninstallOutcome::cancelled;
 
   bool complete = true;
   if (steps.close_running_instance && !steps.close_running_instance()) {
@@ -25,7 +25,7 @@ UninstallOutcome run_uninstall(const UninstallSteps& steps, bool quiet) {
     if (steps.report_failure) steps.report_failure("ZelkVoice uninstall: the running ZelkVoice did not close");
   } else {
     complete = remove_all(steps.removals, steps);
-    if (!quiet && steps.ask(web_view_data_question)) complete = remove_all({steps.web_view_data}, steps) && complete;
+    if (!quiet && steps.dialogs.ask(web_view_data_question)) complete = remove_all({steps.web_view_data}, steps) && complete;
     // One after the other, each only when everything before went.
     for (const Removal& removal : steps.last) {
       if (complete) complete = remove_all({removal}, steps);
@@ -35,9 +35,9 @@ UninstallOutcome run_uninstall(const UninstallSteps& steps, bool quiet) {
 
   if (!quiet) {
     if (complete) {
-      steps.tell(uninstalled_text);
+      steps.dialogs.tell(uninstalled_text);
     } else {
-      steps.warn(uninstall_incomplete_text);
+      steps.dialogs.warn(uninstall_incomplete_text);
     }
   }
   return complete ? UninstallOutcome::removed : UninstallOutcome::incomplete;

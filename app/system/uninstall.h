@@ -23,6 +23,14 @@ struct Removal {
   std::function<bool()> remove;
 };
 
+// The boxes, with the caption "ZelkVoice": a Ja/Nein question (true for Ja), the last word, and
+// the warning when something stayed.
+struct UninstallDialogs {
+  std::function<bool(const std::string& text)> ask;
+  std::function<void(const std::string& text)> tell;
+  std::function<void(const std::string& text)> warn;
+};
+
 struct UninstallSteps {
   // Asks the running instance to close and waits for it; false when it is still there. Empty
   // where there is nothing to wait for.
@@ -36,9 +44,7 @@ struct UninstallSteps {
   // Tidying that reports nothing (an emptied data folder), and telling the shell.
   std::function<void()> finish;
 
-  std::function<bool(const std::string& text)> ask;
-  std::function<void(const std::string& text)> tell;
-  std::function<void(const std::string& text)> warn;
+  UninstallDialogs dialogs;
   std::function<void(const std::string& line)> report_failure;
 };
 

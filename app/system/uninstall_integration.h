@@ -5,6 +5,7 @@
 // web view's data; the program itself belongs to the package manager.
 #include <string>
 
+#include "app/system/uninstall.h"
 #include "platform/path.h"
 
 namespace zelk {
@@ -13,7 +14,9 @@ namespace zelk {
 void write_uninstall_entry(const std::string& program_path);
 
 // "--uninstall": returns the exit code (0 removed or not wanted, 1 something stayed).
-int uninstall(const std::string& program_path, const platform::Path& data_folder, bool quiet);
+// `dialogs` are shown unless `quiet`.
+int uninstall(const std::string& program_path, const platform::Path& data_folder, bool quiet,
+              const UninstallDialogs& dialogs = {});
 
 // Windows: the remover copy's part, started by `uninstall` (nothing elsewhere).
 void finish_uninstall(const std::string& waited_handle, const std::string& program_path);
