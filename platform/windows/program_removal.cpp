@@ -13,6 +13,8 @@
 namespace zelk::platform {
 namespace {
 
+constexpr wchar_t remover_folder_prefix[] = L"ZelkVoice-uninstall-";
+
 class Handle {
  public:
   Handle() = default;
@@ -90,7 +92,7 @@ std::optional<Path> fresh_temporary_folder() {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const unsigned long long tag = (GetTickCount64() << 8) ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ attempt;
     wchar_t name[64];
-    swprintf(name, 64, L"ZelkVoice-uninstall-%llx", tag);
+    swprintf(name, 64, L"%ls%llx", remover_folder_prefix, tag);
     const Path folder = root / Path(std::wstring(name));
     if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
@@ -161,7 +163,7 @@ bool start_program_remover(const std::string& program_path, const std::string& l
     HANDLE self = nullptr;
     const bool ready = copied && copy_handle && loader_handle && folder_handle &&
                        DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
-                                       SYNCHRONIZE, TRUE, 0);
+                                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
     const Handle self_handle(self);
     if (ready) {
       const std::string command_line = join_command_line(
