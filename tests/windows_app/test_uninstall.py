@@ -9,7 +9,9 @@ import glob
 import json
 import os
 import shutil
+import socket
 import subprocess
+import threading
 import time
 
 import wine_app
@@ -44,9 +46,17 @@ def key_exists(s, key):
     return registry_values(s, key) is not None
 
 
-def expected_entry(program, loader):
+def drive_c_path(s, path):
+    """A Unix path inside the prefix's drive C: as programs there name it (%LOCALAPPDATA% does)."""
+    drive = os.path.realpath(os.path.join(s.prefix, "drive_c"))
+    relative = os.path.relpath(os.path.realpath(path), drive)
+    check(not relative.startswith(".."), f"{path} is not on drive C:")
+    return "C:\\" + relative.replace("/", "\\")
+
+
+def expected_entry(s, program, loader):
     """The entry for the program at the Unix path `program`, as reg query prints it."""
-    shown = windows_path(program)
+    shown = drive_c_path(s, program)
     size = os.path.getsize(program) + os.path.getsize(loader)
     return {
         "DisplayName": ("REG_SZ", "ZelkVoice"),
@@ -172,38 +182,63 @@ def check_profile_clean(s, installed):
     for name in ("startmenu", "update.json", "ZelkVoice.new", "ZelkVoice.old"):
         check(not os.path.exists(os.path.join(installed.folder, name)), f"{name} is still there")
     # The remover copy deletes the program and the loader once the uninstall has ended, then itself.
-    wait_until(installed.program_files_gone, 30, f"the program files stay: {os.listdir(installed.folder)}")
+    wait_until(installed.program_files_gone, 30, "the program files stay")
     wait_until(lambda: not removers_left(s), 30, f"the remover copy stays: {removers_left(s)}")
 
 
 # --- the tests -------------------------------------------------------------------------------
 
+class StandInInstance:
+    """Holds the instance port as a running ZelkVoice would and takes the handed-over lines, so a
+    started app hands over at once and writes nothing of its own."""
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", wine_app.INSTANCE_PORT))
+        self.listener.listen()
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                connection.recv(4096)
+
+    def close(self):
+        # shutdown first: it ends the accept that would otherwise keep the port listening.
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+        wait_until(lambda: not wine_app.listening(wine_app.INSTANCE_PORT), 10, "the stand-in still holds the port")
+
+
 @wine_app.session(loader="real")
 def the_installer_and_every_start_write_the_entry(s):
     setup = Installer(s)
-    job = setup.run(timeout_ms=3000)
-    s.wait_running()
-    check(setup.report(job)["exit_code"] == 0, "the installer failed")
-    wanted = expected_entry(setup.program, setup.loader)
-    values = registry_values(s, UNINSTALL_KEY)
-    check(values == wanted, f"the entry is {values}, wanted {wanted}")
-
-    # A second start hands over and writes nothing.
-    s.wine("reg", "delete", "HKCU\\" + UNINSTALL_KEY, "/f")
-    check(s.read_dialog("--press-ok")["pressed"], "the missing-runtime box was not there to close")
+    stand_in = StandInInstance()
     report = setup.report(setup.run())
-    check(report["all_ended"], f"the second start did not hand over and end: {report}")
-    check(not key_exists(s, UNINSTALL_KEY), "a start that handed over wrote the entry")
+    check(report["exit_code"] == 0 and report["all_ended"], f"the installed app did not hand over: {report}")
+    wanted = expected_entry(s, setup.program, setup.loader)
+    values = registry_values(s, UNINSTALL_KEY)
+    check(values == wanted, f"the installer wrote {values}, wanted {wanted}")
+    stand_in.close()
 
-    # The next running instance writes it again; the first install's date stays.
-    subprocess.run(["wineserver", "-k"], env=s.env)
-    wait_until(lambda: not wine_app.listening(wine_app.INSTANCE_PORT), 30, "the app did not end")
+    # The running instance writes it again at its start; the first install's date stays.
     s.wine("reg", "add", "HKCU\\" + UNINSTALL_KEY, "/v", "InstallDate", "/t", "REG_SZ", "/d", "20200101", "/f")
     s.wine("reg", "add", "HKCU\\" + UNINSTALL_KEY, "/v", "DisplayVersion", "/t", "REG_SZ", "/d", "0.0.1", "/f")
+    s.wine("reg", "delete", "HKCU\\" + UNINSTALL_KEY, "/v", "NoRepair", "/f")
     s.start(program=setup.program)
     s.wait_running()
     values = registry_values(s, UNINSTALL_KEY)
     check(values == {**wanted, "InstallDate": ("REG_SZ", "20200101")}, f"after a start the entry is {values}")
+
+    # A second start of the app hands over and writes nothing.
+    s.wine("reg", "delete", "HKCU\\" + UNINSTALL_KEY, "/f")
+    check(wait_exit(s.start(program=setup.program), 30) == 0, "the second start did not hand over and end")
+    check(not key_exists(s, UNINSTALL_KEY), "a start that handed over wrote the entry")
 
 
 def a_quiet_uninstall_closes_the_app_and_removes_only_its_own(s):
@@ -242,8 +277,7 @@ def the_boxes_ask_and_yes_to_the_data_removes_it_and_the_folder(s):
     check_said_goodbye_and_ended(s, app)
     check_profile_clean(s, installed)
     check(not os.path.exists(installed.desktop_link), "the desktop link to the program stays")
-    wait_until(lambda: not os.path.exists(installed.folder), 30,
-               f"the emptied data folder stays: {os.listdir(installed.folder) if os.path.isdir(installed.folder) else []}")
+    wait_until(lambda: not os.path.exists(installed.folder), 30, "the emptied data folder stays")
 
 
 def no_to_the_data_keeps_it_and_files_zelkvoice_does_not_know(s):
@@ -279,9 +313,9 @@ def a_program_file_held_open_gives_exit_code_1_and_keeps_the_entry(s):
     time.sleep(3)
     check(os.path.exists(installed.program) and os.path.exists(installed.loader), "the program files went")
     check(not removers_left(s), f"a remover was started: {removers_left(s)}")
-    entry = registry_values(s, UNINSTALL_KEY) or {}
-    check(entry.get("UninstallString", ("", ""))[1] == f'"{windows_path(installed.program)}" --uninstall',
-          f"the entry is gone, so the user cannot try again: {entry}")
+    entry = registry_values(s, UNINSTALL_KEY)
+    check(entry == expected_entry(s, installed.program, installed.loader),
+          f"the entry is not there as it was, so the user cannot try again: {entry}")
     open(release, "w").close()
     wait_exit(holder, 30)
     # Once nothing holds it, trying again removes everything.
