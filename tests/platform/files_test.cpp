@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "tests/support/files.h"
+#include "tests/support/fs_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk::platform {
@@ -37,6 +42,72 @@ TEST(Files, MakeFoldersWriteAndReadBack) {
   EXPECT_FALSE(size_of_file(file).has_value());
   EXPECT_FALSE(read_exactly(file, bytes, 0));
 }
+
+TEST(Files, RemoveTreeTakesEverythingAndRemoveEmptyFolderOnlyAnEmptyOne) {
+  testing::TempFolder temp;
+  const Path data = temp.path() / "Zelk";
+  ASSERT_TRUE(create_folders(data / "webview" / "EBWebView" / "Default"));
+  ASSERT_TRUE(write_file(data / "webview" / "EBWebView" / "Default" / "Cookies", "session"));
+  ASSERT_TRUE(write_file(data / "webview" / "top", "x"));
+  ASSERT_TRUE(write_file(data / "notes.txt", "mine"));
+  // Outside the tree, reached through a link inside it: it must stay.
+  const Path outside = temp.path() / "outside";
+  ASSERT_TRUE(create_folders(outside));
+  ASSERT_TRUE(write_file(outside / "keep", "k"));
+#ifndef _WIN32
+  std::filesystem::create_directory_symlink(outside, data / "webview" / "link");
+#endif
+
+  EXPECT_FALSE(remove_empty_folder(data)) << "it holds files";
+  EXPECT_TRUE(path_exists(data / "notes.txt"));
+  EXPECT_TRUE(remove_tree(data / "webview"));
+  EXPECT_FALSE(path_exists(data / "webview"));
+  EXPECT_EQ(testing::read_file(outside / "keep"), "k");
+  EXPECT_TRUE(remove_tree(data / "webview")) << "nothing there is nothing left";
+
+  EXPECT_TRUE(remove_file(data / "notes.txt"));
+  EXPECT_TRUE(remove_empty_folder(data));
+  EXPECT_FALSE(path_exists(data));
+  EXPECT_TRUE(remove_empty_folder(data)) << "gone already";
+}
+
+TEST(Files, ReplaceFileContentSwapsTheWholeFileAndKeepsItsMode) {
+  testing::TempFolder temp;
+  const Path list = temp.path() / "mimeapps.list";
+  EXPECT_FALSE(read_text_file(list).has_value());
+  ASSERT_TRUE(replace_file_content(list, "first\n"));
+  EXPECT_EQ(read_text_file(list), std::optional<std::string>("first\n"));
+#ifndef _WIN32
+  std::filesystem::permissions(list, std::filesystem::perms(0600));
+#endif
+  ASSERT_TRUE(replace_file_content(list, "second"));
+  EXPECT_EQ(read_text_file(list), std::optional<std::string>("second"));
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(list).permissions() & std::filesystem::perms::mask, std::filesystem::perms(0600));
+#endif
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(testing::fs_path(temp.path())),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a temporary file was left";
+  EXPECT_TRUE(can_be_deleted(list));
+  EXPECT_TRUE(can_be_deleted(temp.path() / "missing"));
+}
+
+#ifdef _WIN32
+TEST(Files, AFileHeldWithoutShareDeleteCannotBeDeleted) {
+  testing::TempFolder temp;
+  const Path file = temp.path() / "WebView2Loader.dll";
+  ASSERT_TRUE(write_file(file, "loader"));
+  for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
+    const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(can_be_deleted(file), (share & FILE_SHARE_DELETE) != 0) << share;
+    CloseHandle(held);
+  }
+  EXPECT_TRUE(can_be_deleted(file));
+  EXPECT_TRUE(path_exists(file)) << "asking deletes nothing";
+}
+#endif
 
 TEST(Files, AFileWhereAFolderShouldBeStopsTheFolders) {
   testing::TempFolder temp;
