@@ -62,7 +62,7 @@ TEST(Files, RemoveTreeTakesEverythingAndRemoveEmptyFolderOnlyAnEmptyOne) {
   EXPECT_TRUE(path_exists(data / "notes.txt"));
   EXPECT_TRUE(remove_tree(data / "webview"));
   EXPECT_FALSE(path_exists(data / "webview"));
-  EXPECT_EQ(testing::read_file(outside / "keep"), "k");
+  EXPECT_EQ(read_text_file(outside / "keep"), std::optional<std::string>("k"));
   EXPECT_TRUE(remove_tree(data / "webview")) << "nothing there is nothing left";
 
   EXPECT_TRUE(remove_file(data / "notes.txt"));
