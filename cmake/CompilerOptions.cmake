@@ -17,6 +17,7 @@ if(ZELK_SANITIZE)
   add_compile_options(-fsanitize=${ZELK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZELK_SANITIZE})
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
 
 if(WIN32)
   # Reproducible Windows programs: the same commit built in any folder gives the same bytes.
