@@ -117,11 +117,9 @@ done
 
 out=$(realpath -m "$out")
 out_problem() {
-  local secret problem
-  for secret in "${secrets[@]}"; do
-    problem=$(release_out_problem "$out" "$secret" "$here" "$default_out")
-    [ -z "$problem" ] || fail "$problem"
-  done
+  local problem
+  problem=$(release_out_problem "$out" "$here" "$default_out" "${secrets[@]}")
+  [ -z "$problem" ] || fail "$problem"
 }
 out_problem
 

@@ -47,19 +47,29 @@ foreign_entry() {
   return 1
 }
 
-# Prints in one line why OUT may not take a release, nothing when it may. All paths are absolute
-# and resolved (realpath). Inside the source tree only the script's own default folder is
-# allowed: build/ is never committed and build/release is named for this script alone, while any
-# other folder there may hold sources or the builds the release is made from.
+# Prints in one line why OUT may not take a release, nothing when it may; SECRET... are the secret
+# key files (the release key, a signing key). All paths are absolute and resolved (realpath).
+# Inside the source tree only the script's own default folder is allowed: build/ is never
+# committed and build/release is named for this script alone, while any other folder there may
+# hold sources or the builds the release is made from.
 release_out_problem() {
-  local out=$1 key=$2 source=$3 default_out=$4
+  local out=$1 source=$2 default_out=$3 secret
+  shift 3
   if [ "$out" = / ] || [ "$out" = "$source" ] || [ "${source#"$out"/}" != "$source" ]; then
     echo "--out $out holds the source tree"
-  elif [ "${out#"$source"/}" != "$out" ] && [ "$out" != "$default_out" ]; then
+    return
+  fi
+  if [ "${out#"$source"/}" != "$out" ] && [ "$out" != "$default_out" ]; then
     echo "--out $out lies inside the source tree; only the default $default_out may"
-  elif [ "${key#"$out"/}" != "$key" ]; then
-    echo "--out $out holds the secret key $key"
-  elif [ -L "$out" ] || { [ -e "$out" ] && [ ! -d "$out" ]; }; then
+    return
+  fi
+  for secret in "$@"; do
+    if [ "${secret#"$out"/}" != "$secret" ]; then
+      echo "--out $out holds the secret key $secret"
+      return
+    fi
+  done
+  if [ -L "$out" ] || { [ -e "$out" ] && [ ! -d "$out" ]; }; then
     echo "--out $out is not a folder"
   elif [ -d "$out" ] && [ -n "$(ls -A "$out")" ]; then
     if [ ! -f "$out/$release_marker" ] || [ -L "$out/$release_marker" ]; then
