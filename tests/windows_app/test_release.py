@@ -6,10 +6,11 @@ release folder, Authenticode-signed with a self-made CA's code-signing certifica
 by a time-stamp server on the loopback interface (signing.py). The release is checked as Windows
 and winget would see it: signatures, time stamps, the installer's payload, the manifest, the
 programs' security flags; a flipped byte, an unstamped signature after the certificate's end and a
-foreign CA are each refused. Under Wine the signed installer installs and starts the signed
-program, and an older build of the app (a test build that claims version 1.0.8) running with the
-WebView2 test double takes the signed program as its update. Slow: it builds zelk-release and the
-Windows programs, and the release three times (the later builds are incremental).
+foreign CA are each refused, and without a certificate the release is made unsigned as before.
+Under Wine the signed installer installs and starts the signed program, and an older build of the
+app (a test build that claims version 1.0.8) running with the WebView2 test double takes the
+signed program as its update. Slow: it builds zelk-release and the Windows programs, and the
+release four times (the later builds are incremental).
 """
 import hashlib
 import http.server
@@ -178,6 +179,17 @@ def check_winget_manifest(release, installer_sha256):
                     "InstallerSha256": installer_sha256.upper()}, f"installer entry {entry}")
 
 
+def check_unsigned_release(release, windows_build):
+    names = sorted(os.listdir(release))
+    check(names == RELEASE_FILES, f"release holds {names}")
+    program = read(os.path.join(release, "ZelkVoice-app.exe"))
+    check(program == read(os.path.join(windows_build, "ZelkVoice.exe")), "ZelkVoice-app.exe is not the built program")
+    setup = read(os.path.join(release, "ZelkVoiceSetup.exe"))
+    check(setup == read(os.path.join(windows_build, "ZelkVoiceSetup.exe")) and setup.count(program) == 1,
+          "the unsigned installer is not the one built around the built program")
+    check_winget_manifest(release, hashlib.sha256(setup).hexdigest())
+
+
 def check_refused(result, message, what):
     check(result.returncode == 1 and message in result.stderr,
           f"{what} was not refused: {result.stdout[-1500:]} {result.stderr[-1500:]}")
@@ -186,6 +198,9 @@ def check_refused(result, message, what):
 def check_tampering_is_refused(work, release, public_key, tool, pki):
     """One flipped byte in the signed program: osslsigncode verify fails and the release check
     refuses, even with SHA256SUMS made afresh over the changed file."""
+    checks = ("--tool", tool, "--sign-ca", pki.path("ca.pem"), "--timestamp-ca", pki.path("ca.pem"), "--timestamped")
+    intact = run("bash", CHECK_RELEASE, release, public_key, *checks)
+    check(intact.returncode == 0, f"the release itself does not pass its check: {intact.stderr}")
     tampered = os.path.join(work, "tampered")
     shutil.copytree(release, tampered)
     program = os.path.join(tampered, "ZelkVoice-app.exe")
@@ -197,8 +212,7 @@ def check_tampering_is_refused(work, release, public_key, tool, pki):
                    check=True)
     status, report = verify(program, pki.path("ca.pem"), "-TSA-CAfile", pki.path("ca.pem"))
     check(status != 0, f"osslsigncode verified a changed program: {report[-1000:]}")
-    result = run("bash", CHECK_RELEASE, tampered, public_key, "--tool", tool, "--sign-ca", pki.path("ca.pem"),
-                 "--timestamp-ca", pki.path("ca.pem"), "--timestamped")
+    result = run("bash", CHECK_RELEASE, tampered, public_key, *checks)
     check_refused(result, "the Authenticode signature of ZelkVoice-app.exe does not verify", "a flipped byte")
 
 
@@ -296,6 +310,13 @@ def main():
               "checked against the certificate's own chain" in made.stdout, f"make-release said {made.stdout}")
         check_signature_lifetimes(os.path.join(release, "ZelkVoice-app.exe"),
                                   os.path.join(unstamped_release, "ZelkVoice-app.exe"), pki)
+
+        # Without a certificate the release is made unsigned, as before signing existed, and it
+        # replaces the earlier release in its folder.
+        made = make_release(key, unstamped_release, public_key)
+        check(made.returncode == 0, f"an unsigned make-release failed: {made.stderr[-2000:]}")
+        check("the programs are not Authenticode-signed" in made.stdout, f"make-release said {made.stdout}")
+        check_unsigned_release(unstamped_release, windows_build)
 
         # A CA that signed nothing of this: the signatures do not verify and the earlier release
         # in the folder stays as it was.
