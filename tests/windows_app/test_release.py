@@ -308,6 +308,7 @@ def main():
         check(made.returncode == 0, f"make-release without a time stamp failed: {made.stderr[-2000:]}")
         check("no --timestamp: the signatures carry no time stamp and expire with the certificate" in made.stdout and
               "checked against the certificate's own chain" in made.stdout, f"make-release said {made.stdout}")
+        print("without a time stamp: " + "; ".join(line for line in made.stdout.splitlines() if "bytes built" in line))
         check_signature_lifetimes(os.path.join(release, "ZelkVoice-app.exe"),
                                   os.path.join(unstamped_release, "ZelkVoice-app.exe"), pki)
 
