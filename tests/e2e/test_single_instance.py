@@ -107,6 +107,59 @@ def the_same_or_another_pairing_link_keeps_the_page_running(s):
     check(len(ticks) >= 15, f"its timer stopped: {ticks!r}")
 
 
+def ended_connection_on_the_port(reuse):
+    """Leaves 127.0.0.1:47812 in TIME-WAIT: a connection from that port to the page server that
+    this side closed first, as any program's outgoing connection may. `reuse`: it was made with
+    SO_REUSEADDR, which lets a later listener bind over it."""
+    client = socket.socket()
+    if reuse:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    client.bind(("127.0.0.1", harness.INSTANCE_PORT))
+    client.connect(("127.0.0.1", 8765))
+    client.close()
+    time.sleep(0.2)
+
+
+def a_port_held_by_ended_connections_or_a_late_listener_is_waited_for(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    # Bound by another start that has not begun to listen yet, for 1.5 s: this start tries again.
+    blocker = socket.socket()
+    blocker.bind(("127.0.0.1", harness.INSTANCE_PORT))
+    started = time.monotonic()
+    app = s.start_app()
+    time.sleep(1.5)
+    blocker.close()
+    s.wait_report("loaded ")
+    check(app.poll() is None and s.main_window(), "the start did not come up once the port was free")
+    check(time.monotonic() - started >= 1.5, "the page loaded while the port was still bound")
+    stop_the_app(s)
+
+    # An ended connection that allows reuse: the port is taken over at once.
+    ended_connection_on_the_port(reuse=True)
+    app = s.start_app()
+    s.wait_report("loaded ", timeout=10)
+    check(app.poll() is None, "the start over an ended connection did not stay up")
+    stop_the_app(s)
+
+
+def a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box(s):
+    s.start_server()
+    # Linux keeps such a port from every listener for up to 60 s: after 5 s of tries, the box.
+    ended_connection_on_the_port(reuse=False)
+    started = time.monotonic()
+    app = s.start_app()
+    dialogs = s.wait_dialogs(20, "no message box titled ZelkVoice")
+    waited = time.monotonic() - started
+    check(4.5 <= waited, f"the box came after {waited:.1f} s, before the tries were over")
+    check(app.poll() is None, "the app must wait for the box to be closed")
+    check(all(window in dialogs for window in s.visible_windows()), "a window besides the message box")
+    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+    s.x("xdotool", "key", "Return")
+    check(harness.wait_exit(app, 10) == 0, "exit code")
+    check(not os.path.exists(s.data_folder), "a start that could not run wrote its data folder")
+
+
 def a_foreign_server_on_the_port_gets_the_message_box(s):
     # Some other program holds the port and answers what it reads, as a web server does.
     received = []
