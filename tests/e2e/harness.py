@@ -121,7 +121,9 @@ class Session:
     def start_server(self, root=None):
         self.server = subprocess.Popen(
             [sys.executable, os.path.join(SOURCE, "demo", "server.py"), "--port", "8765", "--root", root or self.site,
-             "--report", self.reports], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "--report", self.reports], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            # In the session's profile: the demo page names the files the app wrote there.
+            env={**os.environ, **self.env})
         self.processes.append(self.server)
         wait_until(lambda: port_open(8765), 5, "the page server did not come up")
 
