@@ -1,5 +1,9 @@
 #include "app/system/desktop_entry.h"
 
+#include <optional>
+
+#include "app/core/text.h"
+
 namespace zelk {
 namespace {
 
@@ -22,6 +26,83 @@ std::string entry_head(std::string_view exec_line) {
 std::string working_folder_line(std::string_view program_folder) {
   if (program_folder.empty()) return {};
   return "Path=" + escape_key_file_value(program_folder) + "\n";
+}
+
+// The first argument of an Exec value: quoted with '\' escapes, or up to the first blank; "%%"
+// stands for '%'. Nothing when a quote is not closed.
+std::optional<std::string> exec_program(std::string_view exec) {
+  std::string out;
+  std::size_t i = 0;
+  const bool quoted = !exec.empty() && exec.front() == '"';
+  if (quoted) i = 1;
+  for (; i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (quoted && c == '"') return out;
+    if (!quoted && (c == ' ' || c == '\t')) return out;
+    if (quoted && c == '\\' && i + 1 < exec.size()) {
+      out += exec[++i];
+    } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  if (quoted) return std::nullopt;
+  return out;
+}
+
+bool lists_item(std::string_view list, std::string_view item) {
+  while (!list.empty()) {
+    const std::size_t end = list.find(';');
+    if (trim_blanks(list.substr(0, end)) == item) return true;
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+// A string value of a key file as it reads: the reverse of escape_key_file_value.
+std::string unescape_key_file_value(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    const char code = value[++i];
+    out += code == 's' ? ' ' : code == 'n' ? '\n' : code == 't' ? '\t' : code == 'r' ? '\r' : code;
+  }
+  return out;
+}
+
+// What the [Desktop Entry] group says of the program it starts.
+struct MainGroup {
+  std::optional<std::string> program;  // the first argument of Exec
+  bool opens_links = false;            // MimeType lists the zelkvoice: scheme
+  bool hidden = false;
+};
+
+MainGroup read_main_group(std::string_view entry_text) {
+  MainGroup group;
+  bool in_main_group = false;
+  while (!entry_text.empty()) {
+    const std::size_t end = entry_text.find('\n');
+    const std::string_view line = trim_blanks(entry_text.substr(0, end));
+    entry_text.remove_prefix(end == std::string_view::npos ? entry_text.size() : end + 1);
+    if (!line.empty() && line.front() == '[') {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!in_main_group || equals == std::string_view::npos) continue;
+    const std::string_view key = trim_blanks(line.substr(0, equals));
+    const std::string_view value = trim_blanks(line.substr(equals + 1));
+    if (key == "Exec") group.program = exec_program(unescape_key_file_value(value));
+    if (key == "MimeType") group.opens_links = lists_item(value, url_scheme_mime_type);
+    if (key == "Hidden") group.hidden = value == "true";
+  }
+  return group;
 }
 
 }  // namespace
@@ -69,19 +150,6 @@ std::string escape_key_file_value(std::string_view value) {
   return out;
 }
 
-bool desktop_entry_runs(std::string_view entry_text, std::string_view program_path) {
-  const std::string command = "Exec=" + escape_key_file_value(quote_exec_argument(program_path));
-  while (!entry_text.empty()) {
-    const std::size_t end = entry_text.find('\n');
-    std::string_view line = entry_text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with(command) && (line.size() == command.size() || line[command.size()] == ' ')) return true;
-    if (end == std::string_view::npos) break;
-    entry_text.remove_prefix(end + 1);
-  }
-  return false;
-}
-
 std::string url_handler_entry(std::string_view program_path) {
   return entry_head(quote_exec_argument(program_path) + " %u") +
          "NoDisplay=true\n"
@@ -97,6 +165,16 @@ std::string launcher_entry(std::string_view program_path, std::string_view progr
 std::string autostart_entry(std::string_view program_path, std::string_view program_folder) {
   return entry_head(quote_exec_argument(program_path) + " --tray") + working_folder_line(program_folder) +
          "NoDisplay=true\n";
+}
+
+bool entry_serves_program(std::string_view entry_text, std::string_view program_path) {
+  const MainGroup group = read_main_group(entry_text);
+  return group.program && *group.program == program_path && group.opens_links && !group.hidden;
+}
+
+bool desktop_entry_runs(std::string_view entry_text, std::string_view program_path) {
+  const std::optional<std::string> program = read_main_group(entry_text).program;
+  return program && *program == program_path;
 }
 
 }  // namespace zelk

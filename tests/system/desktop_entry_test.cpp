@@ -45,6 +45,42 @@ TEST(DesktopEntries, RunTheProgramWithTheirArguments) {
   EXPECT_EQ(launcher.rfind("[Desktop Entry]\n", 0), 0u);
 }
 
+// The packaged launcher serves the program that runs from where the package puts it; for any
+// other copy, or an entry that does not open the links, the program writes its own entries.
+TEST(EntryServesProgram, OnlyAVisibleLauncherThatStartsThisProgramAndOpensTheLinks) {
+  const std::string packaged =
+      "[Desktop Entry]\nType=Application\nName=ZelkVoice\nExec=/usr/bin/zelkvoice %u\n"
+      "MimeType=x-scheme-handler/zelkvoice;\n";
+  const struct {
+    const char* name;
+    std::string entry;
+    const char* program;
+    bool expected;
+  } cases[] = {
+      {"the package's launcher", packaged, "/usr/bin/zelkvoice", true},
+      {"another copy of the program", packaged, "/home/a/zelkvoice", false},
+      {"a program whose path only begins alike", packaged, "/usr/bin/zelk", false},
+      {"the package's own program among other types",
+       "[Desktop Entry]\nExec = /usr/bin/zelkvoice\nMimeType=text/plain; x-scheme-handler/zelkvoice ;\n",
+       "/usr/bin/zelkvoice", true},
+      {"no link handler", "[Desktop Entry]\nExec=/usr/bin/zelkvoice %u\nMimeType=x-scheme-handler/zelk;\n",
+       "/usr/bin/zelkvoice", false},
+      {"hidden, as a deleted entry is", packaged + "Hidden=true\n", "/usr/bin/zelkvoice", false},
+      {"keys of another group do not count",
+       "[Desktop Entry]\nExec=/usr/bin/other\n[Desktop Action tray]\nExec=/usr/bin/zelkvoice\n"
+       "MimeType=x-scheme-handler/zelkvoice;\n",
+       "/usr/bin/other", false},
+      {"a quoted program with a blank and a percent sign",
+       "[Desktop Entry]\nExec=\"/opt/Zelk Voice/100%%/zelkvoice\" %u\nMimeType=x-scheme-handler/zelkvoice\n",
+       "/opt/Zelk Voice/100%/zelkvoice", true},
+      {"a quote that is not closed", "[Desktop Entry]\nExec=\"/usr/bin/zelkvoice\nMimeType=x-scheme-handler/zelkvoice;\n",
+       "/usr/bin/zelkvoice", false},
+      {"what the program writes for itself", url_handler_entry("/opt/zelk/zelkvoice"), "/opt/zelk/zelkvoice", true},
+      {"no entry at all", "", "/usr/bin/zelkvoice", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entry_serves_program(c.entry, c.program), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace zelk
 
@@ -63,6 +99,8 @@ TEST(DesktopEntryRuns, KnowsTheEntriesThatStartThisProgram) {
       {"link handler", url_handler_entry("/usr/bin/zelkvoice"), "/usr/bin/zelkvoice", true},
       {"autostart", autostart_entry(spaced, "/opt/Zelk Voice"), spaced, true},
       {"CR LF lines", "[Desktop Entry]\r\nExec=/usr/bin/zelkvoice --tray\r\n", "/usr/bin/zelkvoice", true},
+      {"quoted, escaped twice", launcher_entry("/opt/a\\b 100%/z", "/opt"), "/opt/a\\b 100%/z", true},
+      {"in another group", "[Desktop Action x]\nExec=/usr/bin/zelkvoice\n", "/usr/bin/zelkvoice", false},
       {"another copy's", launcher_entry("/home/u/zelkvoice", "/home/u"), "/usr/bin/zelkvoice", false},
       {"a longer name", "[Desktop Entry]\nExec=/usr/bin/zelkvoice2\n", "/usr/bin/zelkvoice", false},
       {"named as an argument", "[Desktop Entry]\nExec=/usr/bin/env /usr/bin/zelkvoice\n", "/usr/bin/zelkvoice", false},
