@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/bridge/key_watch_state.h"
+#include "app/keys/key_watch_state.h"
 #include "app/webview/service_url.h"
 
 namespace zelk {

@@ -1,4 +1,4 @@
-#include "app/webview/web_view_settings.h"
+#include "app/webview/window_settings.h"
 
 #include "app/core/version.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/bridge/key_watcher.h"
+#include "app/keys/key_watcher_thread.h"
 
 namespace zelk {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/core/event_handler.h"
+#include "program/event_handler.h"
 
 #include <system_error>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "app/webview/key_list.h"
+#include "app/keys/key_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/bridge/key_watch_pass.h"
+#include "app/keys/key_watcher.h"
 
 #include <utility>
 
-#include "app/webview/key_list.h"
+#include "app/keys/key_list.h"
 
 namespace zelk {
 namespace {

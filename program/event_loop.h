@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/event_handler.h"
+#include "program/event_handler.h"
 #include "app/core/event_queue.h"
 #include "platform/window_shell.h"
 

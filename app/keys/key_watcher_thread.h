@@ -4,8 +4,8 @@
 // it also waits for the keyboard to change before the next pass.
 #include <stop_token>
 
-#include "app/bridge/key_watch_pass.h"
-#include "app/bridge/key_watch_state.h"
+#include "app/keys/key_watcher.h"
+#include "app/keys/key_watch_state.h"
 #include "app/core/event_queue.h"
 
 namespace zelk {

@@ -1,4 +1,4 @@
-#include "app/core/start_options.h"
+#include "program/start_options.h"
 
 namespace zelk {
 

@@ -1,4 +1,4 @@
-#include "app/bridge/key_watch_pass.h"
+#include "app/keys/key_watcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/event_loop.h"
+#include "program/event_loop.h"
 
 #include <gtest/gtest.h>
 

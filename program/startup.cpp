@@ -1,12 +1,12 @@
-#include "app/core/startup.h"
+#include "program/startup.h"
 
 #include <system_error>
 
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
-#include "app/core/start_options.h"
+#include "program/start_options.h"
 #include "app/webview/navigation_policy.h"
-#include "app/webview/web_view_settings.h"
+#include "app/webview/window_settings.h"
 
 namespace zelk {
 namespace {

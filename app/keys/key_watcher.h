@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/bridge/key_watch_state.h"
+#include "app/keys/key_watch_state.h"
 #include "app/core/app_event.h"
 #include "platform/keyboard.h"
 

@@ -1,4 +1,4 @@
-#include "app/bridge/key_watcher.h"
+#include "app/keys/key_watcher_thread.h"
 
 #include <utility>
 
