@@ -33,7 +33,7 @@ class EventHandler {
  public:
   // Navigations go through `retry`, so a second start or a bridge call also ends the offline page.
   EventHandler(EventLoopProxy proxy, platform::WebView& web_view, platform::MainWindow& window, OfflineRetry& retry,
-               const ServiceOrigin& origin = built_in_service_origin(), std::chrono::milliseconds delay = quit_delay);
+               const ServiceOrigin& origin, std::chrono::milliseconds delay = quit_delay);
 
   void handle_close_request(ControlFlow& flow);
   void handle_event(const AppEvent& event, ControlFlow& flow);

@@ -70,6 +70,8 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   std::unique_ptr<platform::WindowShell> shell;
   std::unique_ptr<EventLoop> loop;
   std::unique_ptr<platform::WebView> web_view;
+  // The one place the built-in origin is read; everything below is handed it.
+  const ServiceOrigin& origin = built_in_service_origin();
 
   StartupSteps steps;
   steps.claim_single_instance = [&listener](bool restart) {
@@ -101,8 +103,8 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
       std::thread(run_updater, std::move(proxy), program_path).detach();
     };
   }
-  steps.start_bridge_server = [&listener](EventLoopProxy proxy) {
-    std::thread(run_bridge_server, std::move(proxy), std::move(*listener)).detach();
+  steps.start_bridge_server = [&listener, &origin](EventLoopProxy proxy) {
+    std::thread(run_bridge_server, std::move(proxy), std::move(*listener), origin).detach();
   };
   steps.start_key_watcher = [](EventLoopProxy proxy, std::shared_ptr<KeyWatchState> state) {
     std::thread([proxy = std::move(proxy), state = std::move(state)] { run_key_watcher(proxy, *state); }).detach();
@@ -123,15 +125,15 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
     platform::show_warning_message(caption, text);
   };
   steps.open_external = open_in_browser;
-  steps.run_event_loop = [&shell, &loop, &web_view](OfflineRetry& retry) -> int {
-    EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry);
+  steps.run_event_loop = [&shell, &loop, &web_view, &origin](OfflineRetry& retry) -> int {
+    EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry, origin);
     loop->attach(handler);
     shell->run(*loop);
   };
   steps.missing_engine = choices.missing_engine;
 
   PageCommandActions actions = system_page_command_actions();
-  return run_startup(arguments, steps, actions);
+  return run_startup(arguments, steps, actions, origin);
 }
 
 }  // namespace zelk

@@ -17,6 +17,6 @@ struct StartOptions {
 
 // `arguments` includes the program name; it is scanned like any other argument.
 StartOptions read_start_options(const std::vector<std::string>& arguments,
-                                const ServiceOrigin& origin = built_in_service_origin());
+                                const ServiceOrigin& origin);
 
 }  // namespace zelk

@@ -63,6 +63,6 @@ struct StartupSteps {
 // code. A worker that cannot be started or a refused main window end the process as an internal
 // error; a web view data folder that cannot be made or written is said in a message box.
 int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
-                const ServiceOrigin& origin = built_in_service_origin());
+                const ServiceOrigin& origin);
 
 }  // namespace zelk

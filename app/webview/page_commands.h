@@ -22,7 +22,7 @@ struct PageCommandContext {
   KeyWatchState& key_watch;
   std::string program_path;
   PageCommandActions& actions;
-  const ServiceOrigin& origin = built_in_service_origin();
+  const ServiceOrigin& origin;
 };
 
 // `sender_url` is the address of the document that posted the message. Only the service's own
