@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "program/event_handler.h"
 #include "app/core/event_queue.h"
 #include "platform/window_shell.h"
+#include "program/event_handler.h"
 
 namespace zelk {
 

@@ -4,10 +4,10 @@
 
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
-#include "program/start_options.h"
 #include "app/core/start_role.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/window_settings.h"
+#include "program/start_options.h"
 
 namespace zelk {
 namespace {

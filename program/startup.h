@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/keys/key_watch_state.h"
 #include "app/core/data_folder_check.h"
 #include "app/core/event_queue.h"
 #include "app/core/single_instance.h"
+#include "app/keys/key_watch_state.h"
 #include "app/webview/offline_retry.h"
 #include "app/webview/page_commands.h"
 #include "app/webview/service_url.h"

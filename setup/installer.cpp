@@ -32,7 +32,7 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 std::optional<std::string> installer_target_folder(const std::optional<std::string>& local_app_data,
                                                    const std::optional<std::string>& temp_folder) {
-  const platform::EnvironmentLookup environment = [&](const char* name) -> std::optional<std::string> {
+  const auto environment = [&](const char* name) -> std::optional<std::string> {
     if (std::string_view(name) == "LOCALAPPDATA") return local_app_data;
     return std::nullopt;
   };

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/keys/key_watch_state.h"
 #include "app/core/app_event.h"
+#include "app/keys/key_watch_state.h"
 #include "platform/keyboard.h"
 
 namespace zelk {

@@ -4,9 +4,9 @@
 // it also waits for the keyboard to change before the next pass.
 #include <stop_token>
 
-#include "app/keys/key_watcher.h"
-#include "app/keys/key_watch_state.h"
 #include "app/core/event_queue.h"
+#include "app/keys/key_watch_state.h"
+#include "app/keys/key_watcher.h"
 
 namespace zelk {
 

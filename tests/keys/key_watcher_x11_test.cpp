@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/event_queue.h"
 #include "app/keys/key_watcher.h"
 #include "app/keys/key_watcher_thread.h"
-#include "app/core/event_queue.h"
 #include "platform/keyboard.h"
 #include "tests/support/key_probe_checks.h"
 
