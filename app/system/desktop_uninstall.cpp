@@ -8,7 +8,7 @@
 #include "app/system/mimeapps.h"
 #include "app/system/uninstall.h"
 #include "app/system/xdg_folders.h"
-#include "app/webview/web_view_settings.h"
+#include "app/webview/window_settings.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 
@@ -23,7 +23,7 @@ using platform::Path;
 // Entries that start another program (a second copy's, the user's own) stay.
 bool remove_own_entry(const Path& entry, const std::string& program_path) {
   if (!platform::path_exists(entry)) return true;
-  const std::optional<std::string> text = platform::read_text_file(entry);
+  const std::optional<std::string> text = platform::read_file(entry);
   if (!text) return false;
   if (!desktop_entry_runs(*text, program_path)) return true;
   return platform::remove_file(entry);
@@ -35,14 +35,14 @@ bool remove_default_handler_line(const Path& list) {
   std::error_code error;
   Path target = std::filesystem::weakly_canonical(list, error);
   if (error) target = list;
-  const std::optional<std::string> text = platform::read_text_file(target);
+  const std::optional<std::string> text = platform::read_file(target);
   if (!text) return false;
   const std::string kept = remove_default_application(*text, url_scheme_mime_type, url_handler_entry_name);
-  return kept == *text || platform::replace_file_content(target, kept);
+  return kept == *text || platform::write_file_atomically(target, kept, platform::FileMode::data);
 }
 
 Path desktop_of(const XdgFolders& folders) {
-  const std::optional<std::string> user_dirs = platform::read_text_file(folders.config_home / "user-dirs.dirs");
+  const std::optional<std::string> user_dirs = platform::read_file(folders.config_home / "user-dirs.dirs");
   return desktop_folder(user_dirs.value_or(std::string()), folders.home);
 }
 

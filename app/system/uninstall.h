@@ -7,6 +7,10 @@
 
 namespace zelk {
 
+// The copy of the program that deletes the uninstalled program once it has ended (Windows); the
+// two arguments after it are the handle it waits on and the program path. Not for users.
+inline constexpr char finish_uninstall_option[] = "--finish-uninstall";
+
 inline constexpr char uninstall_caption[] = "ZelkVoice";
 inline constexpr char uninstall_question[] = "ZelkVoice wirklich entfernen?";
 inline constexpr char web_view_data_question[] =
