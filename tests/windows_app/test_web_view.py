@@ -192,7 +192,9 @@ def new_windows_are_refused_and_go_to_the_browser(s):
         outcome = {"event": "NewWindowRequested", "uri": uri, "handled": True, "new_window": False}
         logged = play_until(s, {"event": "NewWindowRequested", "uri": uri}, outcome)
         check(logged == [call("ICoreWebView2NewWindowRequestedEventArgs.put_Handled", True),
-                         call("ICoreWebView2NewWindowRequestedEventArgs.get_Uri"), outcome], f"{uri}: {logged}")
+                         call("ICoreWebView2NewWindowRequestedEventArgs.get_Uri"),
+                         call("ICoreWebView2NewWindowRequestedEventArgs.get_IsUserInitiated"), outcome],
+              f"{uri}: {logged}")
         wait_until(lambda: len(s.explorer_calls()) > before, 10, f"{uri} did not reach the browser")
         check(s.explorer_calls()[-1]["args"] == [uri], f"explorer got {s.explorer_calls()[-1]}")
 

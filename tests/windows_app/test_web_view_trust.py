@@ -12,8 +12,9 @@ from wine_app import check, wait_exit, wait_until
 SHOW_LOCAL = "ICoreWebView2.NavigateToString"
 CERTIFICATE_TEXT = ("Die Verbindung zu zelkvoice.app ist nicht sicher: das Zertifikat des Servers ist ungültig. "
                     "ZelkVoice öffnet diese Seite deshalb nicht.")
-# Wine writes what a program hands to OutputDebugString on its standard error on this channel.
-DEBUG_OUTPUT = {"WINEDEBUG": "-all,warn+debugstr"}
+# Wine writes what a program hands to OutputDebugString on its standard error on this channel, as
+# 0024:warn:seh:OutputDebugStringA "text".
+DEBUG_OUTPUT = {"WINEDEBUG": "-all,warn+seh"}
 
 
 def local_pages(s, mark):
@@ -32,7 +33,7 @@ def explorer_sees_nothing(s, before, what, wait=0.5):
 
 def debug_lines(s):
     with open(os.path.join(s.root, "app.log"), errors="replace") as log:
-        return [line for line in log if "debugstr" in line]
+        return [line for line in log if ":warn:seh:OutputDebugStringA " in line]
 
 
 # --- downloads, logins, certificates ----------------------------------------------------------
