@@ -163,7 +163,29 @@ struct WebKitViewState {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* impl = static_cast<WebKitViewState*>(data);
     impl->loading_document = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
-    if (event == WEBKIT_LOAD_COMMITTED) impl->local_page_pending = false;
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const std::string url = impl->current_uri();
+    const bool own_page = impl->is_own_local_page(url);
+    impl->local_page_pending = false;
+    if (!own_page && is_local_address(url) && impl->filter(url) == NavigationDecision::cancel) impl->undo_commit();
+  }
+
+  // A local document took the top level without asking anyone first (WebKit loads about:srcdoc
+  // and the like without a request or a response to refuse): the page before it comes back, from
+  // the engine's page cache where it kept it there.
+  void undo_commit() {
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+    WebKitBackForwardListItem* previous = webkit_back_forward_list_get_back_item(history);
+    const gchar* before = previous != nullptr ? webkit_back_forward_list_item_get_uri(previous) : nullptr;
+    if (before != nullptr && filter(before) == NavigationDecision::allow) {
+      webkit_web_view_go_back(view);
+    } else {
+      webkit_web_view_stop_loading(view);
+    }
+  }
+
+  static bool is_local_address(const std::string& url) {
+    return url.starts_with("about:") || url.starts_with("data:") || url.starts_with("blob:");
   }
 
   // The app's own document, as the engine names it while it loads.
@@ -217,6 +239,19 @@ struct WebKitViewState {
       const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
       const std::string url = uri != nullptr ? uri : "";
       if (impl->is_own_local_page(url) || impl->filter(url) == NavigationDecision::allow) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      // The only word before an about: document replaces the page: WebKit neither sends a request
+      // for it nor asks about its response. The action does not say whose frame navigates, so
+      // about: targets are filtered as the top level's; a frame keeps its initial blank document
+      // and its srcdoc, which need no action of this kind to be refused.
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const std::string url = request_uri(action);
+      if (!url.starts_with("about:") || url == "about:srcdoc" || impl->is_own_local_page(url)) return FALSE;
+      if (impl->filter(url) == NavigationDecision::allow) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
