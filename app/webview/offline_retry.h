@@ -59,8 +59,9 @@ class OfflineRetry {
 
   // The offline page shows and waits for its next try.
   bool waiting() const { return retry_timer_ != 0; }
-  // The service page the user was on: the one the filter let through last.
-  const std::string& page_url() const { return page_url_; }
+  // The service page the user was on: the one the filter let through last; the home page before
+  // the first.
+  const std::string& page_url() const { return page_url_.empty() ? origin_.home_url : page_url_; }
 
  private:
   void try_again();

@@ -6,7 +6,6 @@ void WebProcessRecovery::process_failed() {
   const auto now = now_();
   while (!reloads_.empty() && now - reloads_.front() >= web_process_reload_window) reloads_.pop_front();
   const std::string url = retry_.page_url();
-  if (url.empty()) return;  // no page has been let through yet: the first load is still under way
   if (reloads_.size() >= web_process_reloads_allowed) {
     retry_.show_offline_page(url);
     return;

@@ -18,8 +18,8 @@ class WebProcessRecovery {
   explicit WebProcessRecovery(OfflineRetry& retry, SteadyClock now = std::chrono::steady_clock::now)
       : retry_(retry), now_(std::move(now)) {}
 
-  // Reloads the page the user was on, at most three times within any minute; beyond that the
-  // offline page shows and takes over the tries.
+  // Reloads the page the user was on (the home page while the first is still loading), at most
+  // three times within any minute; beyond that the offline page shows and takes over the tries.
   void process_failed();
 
  private:

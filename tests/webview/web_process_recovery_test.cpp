@@ -54,14 +54,14 @@ TEST(WebProcessRecovery, ReloadsThePageThreeTimesAMinuteThenShowsTheOfflinePage)
   }
 }
 
-TEST(WebProcessRecovery, BeforeAnyPageWasLetThroughNothingIsLoaded) {
+TEST(WebProcessRecovery, BeforeAnyPageWasLetThroughTheHomePageIsLoaded) {
   testing::ManualTimers timers;
   FakeView view;
   OfflineRetry retry(timers.timers(), origin);
   retry.attach(view);
   WebProcessRecovery recovery(retry);
   recovery.process_failed();
-  EXPECT_TRUE(view.log.empty());
+  EXPECT_EQ(view.log, std::vector<std::string>{"load https://zelkvoice.app/"});
 }
 
 }  // namespace
