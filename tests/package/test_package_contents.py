@@ -5,6 +5,7 @@ import atexit
 import glob
 import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -131,6 +132,36 @@ def the_program_is_stripped(s):
         check(kept not in sections, f"the program keeps {kept}")
 
 
+def readelf(*arguments):
+    return subprocess.run(["readelf", "--wide", *arguments], capture_output=True, text=True, check=True).stdout
+
+
+def the_program_and_its_web_extension_are_hardened(s):
+    """What Debian's hardening flags leave in a binary: a read-only GOT resolved at load time
+    (GNU_RELRO and BIND_NOW), stack canaries, and for the program PIE and fortified calls."""
+    package_files.unpack(package(s), unpacked)
+    for binary in (PROGRAM, WEB_EXTENSION):
+        path = os.path.join(unpacked, binary)
+        dynamic = readelf("--dynamic", path)
+        check("BIND_NOW" in dynamic, f"{binary} is not linked with -z now")
+        segments = readelf("--segments", path)
+        check("GNU_RELRO" in segments, f"{binary} has no RELRO segment")
+    program = os.path.join(unpacked, PROGRAM)
+    check("Position-Independent Executable" in readelf("--file-header", program), "the program is no PIE")
+    imports = set(re.findall(r"\b(__\w+_chk(?:_fail)?)@", readelf("--dyn-syms", program)))
+    check("__stack_chk_fail" in imports, "the program has no stack canaries")
+    fortified = sorted(name for name in imports if name != "__stack_chk_fail")
+    print(f"fortified calls: {fortified}")
+    check(fortified, "the program calls no fortified (_FORTIFY_SOURCE) functions")
+
+
+def lintian_shows_no_hardening_tag(s):
+    result = subprocess.run(["lintian", "--pedantic", "--display-info", package(s)], capture_output=True, text=True)
+    print("lintian --pedantic --display-info:\n" + result.stdout.strip())
+    hardening = [line for line in result.stdout.splitlines() if ": hardening-" in line]
+    check(not hardening, f"lintian reports {hardening!r}")
+
+
 def lintian_finds_no_error(s):
     result = subprocess.run(["lintian", "--fail-on", "error", package(s)], capture_output=True, text=True)
     print("lintian:\n" + (result.stdout + result.stderr).strip())
@@ -154,5 +185,6 @@ def make_session(name, build_dir):
 if __name__ == "__main__":
     run([the_package_holds_the_listed_files_owned_by_root, the_control_fields_name_the_version_and_the_libraries_found,
          the_launcher_is_valid_opens_links_and_finds_its_icons, the_papers_are_in_debian_form,
-         the_program_is_stripped, lintian_finds_no_error, cpack_refuses_a_version_the_changelog_has_no_entry_for],
+         the_program_is_stripped, the_program_and_its_web_extension_are_hardened,
+         lintian_finds_no_error, lintian_shows_no_hardening_tag, cpack_refuses_a_version_the_changelog_has_no_entry_for],
         make_session=make_session)
