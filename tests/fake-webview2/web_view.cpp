@@ -55,8 +55,7 @@ void WebView::play_web_message(const std::wstring& sender, const std::optional<s
 }
 
 bool WebView::refuses(REFIID iid) {
-  static const bool old = environment_value(L"ZELK_FAKE_WEBVIEW2_OLD") == L"1";
-  if (!old) return false;
+  if (environment_value(L"ZELK_FAKE_WEBVIEW2_OLD") != L"1") return false;
   for (size_t i = 4; i < std::size(interface_ids); ++i) {  // ICoreWebView2_4 and on
     if (IsEqualIID(iid, *interface_ids[i])) return true;
   }
