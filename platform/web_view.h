@@ -59,7 +59,8 @@ struct WebViewBuilder {
   // trusted_frames before they reach the engine, and the top-level address is passed.
   std::function<bool(PermissionKind kind, const std::string& requesting_url)> on_permission;
   // Whether the frame at `frame_url` may show the page's own dialogs (alert, confirm, prompt, the
-  // question before leaving); a refused dialog is dismissed unseen. WebKitGTK does not name the
+  // question before leaving); a refused dialog is answered unseen (the question before leaving with
+  // "leave", so a frame cannot hold the page). WebKitGTK does not name the
   // frame: there the web process takes the dialogs away from frames outside trusted_frames, and
   // the top-level address is passed.
   std::function<bool(const std::string& frame_url)> may_show_script_dialog;

@@ -17,8 +17,8 @@ struct ScriptDialogTexts {
 // `parent`, titled `texts.title`.
 void show_script_dialog(GtkWindow* parent, WebKitScriptDialog* dialog, const ScriptDialogTexts& texts);
 
-// Answers `dialog` as if the user had dismissed it, unseen: false for a confirm, null for a prompt,
-// stay for the question before leaving.
+// Answers `dialog` unseen: false for a confirm, null for a prompt, "leave" for the question before
+// leaving (no frame may hold the page where it is).
 void dismiss_script_dialog(WebKitScriptDialog* dialog);
 
 }  // namespace zelk::platform

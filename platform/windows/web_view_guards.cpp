@@ -59,13 +59,15 @@ HRESULT WebViewEvents::add_script_dialog_handler(std::function<bool(const std::s
       [may_show = std::move(may_show), owner, title = std::move(title),
        leave_page_question = std::move(leave_page_question)](
           ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) -> HRESULT {
-        // Not accepted: an alert returns, a confirm gives false, a prompt null, the page stays.
         const std::string frame = read_string(args, &ICoreWebView2ScriptDialogOpeningEventArgs::get_Uri).value_or("");
-        if (!may_show || !may_show(frame)) return S_OK;
         COREWEBVIEW2_SCRIPT_DIALOG_KIND engine_kind{};
         if (FAILED(args->get_Kind(&engine_kind))) return S_OK;
         const std::optional<ScriptDialogKind> kind = dialog_kind_for(engine_kind);
-        if (!kind) return S_OK;
+        if (!may_show || !may_show(frame) || !kind) {
+          // Unseen: an alert returns, a confirm gives false, a prompt null; the question before
+          // leaving is answered "leave", so no frame can hold the page where it is.
+          return kind == ScriptDialogKind::beforeunload ? args->Accept() : S_OK;
+        }
         ScriptDialogRequest request{*kind, title, L"", L""};
         request.message = *kind == ScriptDialogKind::beforeunload
                               ? leave_page_question

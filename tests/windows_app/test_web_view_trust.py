@@ -31,6 +31,12 @@ def explorer_sees_nothing(s, before, what, wait=0.5):
     check(len(s.explorer_calls()) == before, f"{what} reached the browser: {s.explorer_calls()[before:]}")
 
 
+def no_dialog_up(s):
+    """True when no dialog shows within a second (zelk_dialog_reader finds none)."""
+    result = s.wine(s.helper("zelk_dialog_reader"), "--timeout", "1000", timeout=40)
+    return result.returncode == 1
+
+
 def debug_lines(s):
     with open(os.path.join(s.root, "app.log"), errors="replace") as log:
         return [line for line in log if ":warn:seh:OutputDebugStringA " in line]
@@ -131,8 +137,12 @@ def foreign_frames_show_no_dialog_and_the_services_are_the_apps(s):
     start_page(s)
     for kind in ("alert", "confirm", "prompt", "beforeunload"):
         for frame in (FOREIGN + "/frame", "about:srcdoc", "http://zelkvoice.app/"):
+            # Unseen; the question before leaving is answered "leave", so no frame holds the page.
+            accepted = kind == "beforeunload"
             play_until(s, {"event": "ScriptDialogOpening", "uri": frame, "kind": kind},
-                       {"event": "ScriptDialogOpening", "uri": frame, "accepted": False})
+                       {"event": "ScriptDialogOpening", "uri": frame, "accepted": accepted})
+    time.sleep(0.5)
+    check(no_dialog_up(s), "a dialog is up for a foreign frame")
     # The service's own: a dialog titled with the app's name, answered by the user.
     for kind in ("alert", "confirm", "prompt", "beforeunload"):
         frame = HOME_URL + "room/7"
