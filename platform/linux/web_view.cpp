@@ -15,7 +15,9 @@
 // pages. A failed build names its step and the GLib error.
 //
 // Cannot: name the frame of a dialog, a permission request or a navigation in the UI process
-// (the extension decides on frames where the engine would not say); a download started by a
+// (the extension decides on frames where the engine would not say); so an about: address other
+// than about:srcdoc is refused to frames as well, and a top-level about:srcdoc, which WebKit loads
+// without asking, is undone afterwards (the page comes back from the engine's page cache); a download started by a
 // frame's download attribute is judged by its Referer, and a frame's attachment is dropped without
 // a call; password saving and autofill do not exist in WebKitGTK, so there is nothing to turn off.
 #include "platform/web_view.h"

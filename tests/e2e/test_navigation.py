@@ -63,13 +63,17 @@ def about_blank_and_data_urls_are_not_sent_away(s):
         function () { location.href = 'about:blank'; },
         function () { report('after blank ' + location.href); location.href = 'data:text/html,<p>data</p>'; },
         function () { report('after data ' + location.href); location.href = 'about:srcdoc'; },
-        function () { report('after srcdoc ' + location.href); },
+        function () {
+          report('after srcdoc ' + location.href);
+          location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));
+        },
+        function () { report('after blob ' + location.href); },
       ];
       steps.forEach(function (step, i) { setTimeout(step, 300 + 700 * i); });
     </script>""")
     s.start_server()
     s.start_app()
-    for step in ("after blank", "after data", "after srcdoc"):
+    for step in ("after blank", "after data", "after srcdoc", "after blob"):
         check(s.wait_report(step) == f"{step} {harness.HOME_URL}", s.report_lines())
     lines = s.report_lines()
     check("left" not in lines[:lines.index(f"after data {harness.HOME_URL}") + 1], lines)
