@@ -21,8 +21,9 @@ std::string certificate_page(std::string_view url);
 std::string certificate_text(std::string_view host);
 
 // A local page in the app's look: title, heading, one paragraph, the "Erneut versuchen" link to
-// `retry_url`, then `after_button` as it is (markup of the app's own). Texts are escaped.
-std::string local_page(std::string_view title, std::string_view heading, std::string_view text,
+// `retry_url`, then `after_button`. The heading (a <span> in it stays on one line) and
+// `after_button` are markup of the app's own and go in as they are; the other texts are escaped.
+std::string local_page(std::string_view title, std::string_view heading_html, std::string_view text,
                        std::string_view retry_url, std::string_view after_button);
 
 // & < > " ' as character references, so a text can stand in an element or a quoted attribute.
