@@ -190,7 +190,7 @@ def a_lost_page_process_reloads_three_times_a_minute_then_shows_the_offline_page
     mark = len(s.calls())
     play_until(s, {"event": "ProcessFailed", "kind": "render_process_exited"}, {"event": "ProcessFailed", "done": True})
     wait_until(lambda: local_pages(s, mark), 10, "the fourth loss within a minute showed no offline page")
-    check("Keine Verbindung zum Dienst" in local_pages(s, mark)[0], "not the offline page")
+    check("<title>ZelkVoice – keine Verbindung</title>" in local_pages(s, mark)[0], "not the offline page")
     check(not appears(s, call("ICoreWebView2.Navigate", room), mark, 1), "the page was reloaded a fourth time")
 
 
