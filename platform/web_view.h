@@ -47,7 +47,8 @@ struct WebViewBuilder {
   // A text posted through window.ipc.postMessage, with the address of the top-level document that
   // posted it. Anything that is not a string never arrives.
   std::function<void(const std::string& text, const std::string& sender_url)> on_message;
-  // Every navigation of the top-level document, before it starts; frames are not asked.
+  // Every navigation of the top-level document, before it starts; frames are not asked (but for
+  // WebKitGTK's about: addresses, whose frame the engine does not name).
   std::function<NavigationDecision(const std::string& url)> on_navigation;
   // A request for a new window; the window is always refused. `user_initiated`: the page asked
   // in answer to the user's click or key (WebView2: IsUserInitiated; WebKitGTK: the navigation
