@@ -21,31 +21,31 @@ using OpenExternal = std::function<void(const std::string& url)>;
 // pages, which the engine lets through as the app's): the navigation filter decides with it, and
 // the web engine checks it before a top-level request leaves. It is also the set of frames that
 // may show dialogs and ask for the microphone where the engine cannot name the frame.
-platform::AddressScope service_scope(const ServiceOrigin& origin = built_in_service_origin());
+platform::AddressScope service_scope(const ServiceOrigin& origin);
 
 // Service URLs stay; anything else is handed to `open_external` and cancelled. "about:", "data:"
 // and "blob:" addresses a page or frame asks for would blank the app: they are cancelled too
 // (open_external drops them).
 NavigationDecision filter_navigation(std::string_view url, const OpenExternal& open_external,
-                                     const ServiceOrigin& origin = built_in_service_origin());
+                                     const ServiceOrigin& origin);
 
 // A server asks for a login (`server_url`: its origin and "/"). Only the service may put a login
 // dialog over the app; every other request is refused without one.
-bool should_offer_login(std::string_view server_url, const ServiceOrigin& origin = built_in_service_origin());
+bool should_offer_login(std::string_view server_url, const ServiceOrigin& origin);
 
 // The app never downloads by itself. A download that a service document asked for goes to the
 // user's browser; one from any other document is dropped. Where the engine names no document
 // (`document_url` empty), only a download of a service address itself goes to the browser.
 void handle_download(std::string_view url, std::string_view document_url, const OpenExternal& open_external,
-                     const ServiceOrigin& origin = built_in_service_origin());
+                     const ServiceOrigin& origin);
 
 // True: allow at once. False: leave the request to the engine's default handling.
 // `requesting_url` is the address of the frame that asks.
 bool should_allow_permission(PermissionKind kind, std::string_view requesting_url,
-                             const ServiceOrigin& origin = built_in_service_origin());
+                             const ServiceOrigin& origin);
 
 // Only the service's own frames may put a dialog over the app; a foreign frame's is dismissed.
-bool may_show_script_dialog(std::string_view frame_url, const ServiceOrigin& origin = built_in_service_origin());
+bool may_show_script_dialog(std::string_view frame_url, const ServiceOrigin& origin);
 
 // The title of the service's dialogs (not the address the engine would copy into it), and the
 // question before a page that asks for it is left.
