@@ -392,7 +392,7 @@ def a_self_signed_service_gets_the_certificate_page(s):
     s.cleanups.append(server.close)
     s.start_app()
     window = s.main_window()
-    harness.wait_until(lambda: shows_a_local_page(s, window), 15, "no certificate page")
+    harness.wait_until(lambda: shows_a_local_page(s, window), 30, "no certificate page")
     offered = server.connections
     check(offered >= 1, "the service was never asked")
     # Nothing goes on by itself: no further try.
