@@ -105,7 +105,11 @@ std::optional<Listener> listen_on_loopback(std::uint16_t port) {
   const SOCKET socket = new_tcp_socket();
   if (socket == INVALID_SOCKET) return std::nullopt;
   Listener listener(handle_of(socket));
-  // No address option at all: a port that another socket holds cannot be bound.
+  // Without it, another program's socket that sets SO_REUSEADDR could bind the same address and
+  // take connections meant for us. No address-reuse option of our own: a held port stays held.
+  const BOOL exclusive = TRUE;
+  (void)::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                     sizeof(exclusive));
   const sockaddr_in address = loopback_address(port);
   if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return std::nullopt;
   if (::listen(socket, listen_backlog) != 0) return std::nullopt;

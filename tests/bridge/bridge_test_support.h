@@ -37,18 +37,21 @@ inline std::optional<std::string> exchange(std::uint16_t port, const std::string
   return read_to_end(*stream);
 }
 
-// Serves connections on a free loopback port until destroyed.
+// Serves connections on a free loopback port, `workers` at once, until destroyed.
 class BridgeServerThread {
  public:
-  explicit BridgeServerThread(ServiceOrigin origin)
-      : origin_(std::move(origin)), listener_(*platform::listen_on_loopback(0)), port_(listener_.port()) {
-    thread_ = std::thread([this] {
-      while (!stop_.load()) (void)serve_next_bridge_connection(listener_, EventLoopProxy(queue_), origin_);
-    });
+  explicit BridgeServerThread(ServiceOrigin origin, std::size_t workers = bridge_connection_cap)
+      : origin_(std::move(origin)),
+        listener_(*platform::listen_on_loopback(0)),
+        port_(listener_.port()),
+        workers_(workers) {
+    thread_ = std::thread(
+        [this] { serve_bridge_connections(listener_, EventLoopProxy(queue_), origin_, workers_, stop_); });
   }
   ~BridgeServerThread() {
     stop_.store(true);
-    (void)platform::connect_to_loopback(port_);  // wakes the accept
+    // One connection for each worker that may wait in accept.
+    for (std::size_t i = 0; i < workers_; ++i) (void)platform::connect_to_loopback(port_);
     thread_.join();
   }
 
@@ -70,6 +73,7 @@ class BridgeServerThread {
   std::shared_ptr<EventQueue> queue_ = std::make_shared<EventQueue>();
   platform::Listener listener_;
   std::uint16_t port_;
+  std::size_t workers_;
   std::atomic<bool> stop_{false};
   std::vector<AppEvent> events_;
   std::thread thread_;
