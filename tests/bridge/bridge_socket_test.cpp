@@ -226,8 +226,9 @@ TEST(BridgeConcurrency, AtTheCapTheNextClientIsServedOnceASlotFrees) {
   EXPECT_EQ(testing::read_to_end(slow[0]), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
   reader.join();
   EXPECT_EQ(next_answer, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
-  EXPECT_GE(next_answered_at, slot_freed_at) << "served beyond the cap";
-  EXPECT_LT(next_answered_at - slot_freed_at, 700ms);
+  const auto after_the_slot_freed = next_answered_at - slot_freed_at;
+  EXPECT_GE(after_the_slot_freed, 0ms) << "served beyond the cap";
+  EXPECT_LT(after_the_slot_freed, 700ms);
   EXPECT_LT(next_answered_at - slow_since, bridge_request_deadline - 200ms) << "served only at a deadline";
 }
 
@@ -318,13 +319,19 @@ TEST(BridgeSocket, NoOtherSocketCanBindTheListenersAddress) {
                          reinterpret_cast<char*>(&exclusive), &size),
             0);
   EXPECT_TRUE(exclusive) << "the listener does not claim its address exclusively";
-  const std::vector<std::vector<int>> option_sets = {{}, {SO_REUSEADDR}};
-#else
-  const std::vector<std::vector<int>> option_sets = {{}, {SO_REUSEADDR}, {SO_REUSEADDR, SO_REUSEPORT}};
 #endif
-  for (const std::vector<int>& options : option_sets) {
-    EXPECT_FALSE(another_socket_binds(listener->port(), options)) << options.size() << " options";
-  }
+  struct Row {
+    const char* name;
+    std::vector<int> options;
+  };
+  const Row rows[] = {
+      {"no option", {}},
+      {"SO_REUSEADDR", {SO_REUSEADDR}},
+#ifndef _WIN32
+      {"SO_REUSEADDR and SO_REUSEPORT", {SO_REUSEADDR, SO_REUSEPORT}},
+#endif
+  };
+  for (const Row& row : rows) EXPECT_FALSE(another_socket_binds(listener->port(), row.options)) << row.name;
   std::optional<platform::Stream> client = platform::connect_to_loopback(listener->port());
   ASSERT_TRUE(client);
   EXPECT_TRUE(listener->accept());

@@ -45,13 +45,18 @@ class BridgeServerThread {
         listener_(*platform::listen_on_loopback(0)),
         port_(listener_.port()),
         workers_(workers) {
-    thread_ = std::thread(
-        [this] { serve_bridge_connections(listener_, EventLoopProxy(queue_), origin_, workers_, stop_); });
+    thread_ = std::thread([this] {
+      serve_bridge_connections(listener_, EventLoopProxy(queue_), origin_, workers_, stop_);
+      finished_.store(true);
+    });
   }
   ~BridgeServerThread() {
     stop_.store(true);
-    // One connection for each worker that may wait in accept.
-    for (std::size_t i = 0; i < workers_; ++i) (void)platform::connect_to_loopback(port_);
+    // Each worker waiting in accept needs a connection to see the stop.
+    while (!finished_.load()) {
+      (void)platform::connect_to_loopback(port_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     thread_.join();
   }
 
@@ -75,6 +80,7 @@ class BridgeServerThread {
   std::uint16_t port_;
   std::size_t workers_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
   std::vector<AppEvent> events_;
   std::thread thread_;
 };
