@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -77,6 +78,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
     return listener.has_value();
   };
   steps.hand_over_start_url = [](const std::string& start_url) { return hand_over_start_url(start_url); };
+  steps.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   steps.program_path = [] { return platform::program_path(); };
   steps.data_folder = [&choices] {
     return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
@@ -86,10 +88,16 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
-  steps.create_event_loop = [&shell, &loop, &choices] {
+  const auto create_shell = [&shell, &choices] {
+    if (shell) return;
     shell = platform::WindowShell::create();
     if (!shell && choices.needs_x_display) fail_no_display(platform::environment_variable("DISPLAY"));
     if (!shell) fail_internal("cannot reach the display");
+  };
+  // Linux: a start without a display must end before it writes desktop entries it cannot use.
+  if (choices.needs_x_display) steps.open_display = create_shell;
+  steps.create_event_loop = [&shell, &loop, create_shell] {
+    create_shell();
     loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
     return loop->proxy();
   };

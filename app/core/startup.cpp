@@ -5,6 +5,7 @@
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
 #include "app/core/start_options.h"
+#include "app/core/start_role.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/web_view_settings.h"
 
@@ -59,10 +60,14 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
                 const ServiceOrigin& origin) {
   const StartOptions options = read_start_options(arguments, origin);
 
-  if (!steps.claim_single_instance(options.restart)) {
-    if (steps.hand_over_start_url(options.start_url) == HandoffOutcome::foreign_holder) steps.show_warning_message(port_taken_caption, port_taken_text);
+  const StartRole role = settle_start_role(
+      options.restart, {steps.claim_single_instance, [&] { return steps.hand_over_start_url(options.start_url); },
+                        steps.pause});
+  if (role != StartRole::running_instance) {
+    if (role == StartRole::port_taken) steps.show_warning_message(port_taken_caption, port_taken_text);
     return 0;
   }
+  if (steps.open_display) steps.open_display();
 
   const std::string program_path = steps.program_path();
   const std::optional<platform::Path> data_folder = steps.data_folder();

@@ -2,6 +2,7 @@
 // The fixed order in which the app comes up. Every OS's entry point passes its real pieces as
 // steps; the order, the hand-over of values between the steps and the failure paths live here.
 #include "platform/path.h"
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,11 @@ struct StartupSteps {
   // another process holds it.
   std::function<bool(bool restart)> claim_single_instance;
   std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
+  // Waits between claims while the port is bound but nobody listens (the program sleeps).
+  std::function<void(std::chrono::milliseconds)> pause;
+  // Opens the display the window will need and ends the process when there is none, before
+  // anything is written into the user's profile; empty where a window needs no such step.
+  std::function<void()> open_display;
   std::function<std::string()> program_path;
   std::function<std::optional<platform::Path>()> data_folder;
   std::function<void(const std::string& program_path)> register_url_protocol;
