@@ -86,6 +86,42 @@ def the_game_pairs_through_the_bridge(s):
     check(not any(line.startswith("hash #Other") for line in s.report_lines()), s.report_lines())
 
 
+def idle_clients_do_not_hold_up_the_game_or_a_pairing_link(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    idle = [socket.create_connection(("127.0.0.1", harness.INSTANCE_PORT), timeout=10) for _ in range(20)]
+    time.sleep(0.05)  # the app takes the first of them
+    started = time.monotonic()
+    game = {}
+
+    def post_from_the_game():
+        game["status"], _ = harness.post("/pair/Game1", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})
+        game["after"] = time.monotonic() - started
+
+    poster = threading.Thread(target=post_from_the_game)
+    poster.start()
+    second = s.start_app("zelkvoice://pair/Link1")
+    s.wait_report("hash #Link1", timeout=10)
+    link_after = time.monotonic() - started
+    poster.join(10)
+    check(game.get("status") == 204, f"the game's POST got {game}")
+    print(f"behind 20 idle clients: the game's POST answered after {game['after'] * 1000:.0f} ms, the second "
+          f"start's link reached the page after {link_after * 1000:.0f} ms")
+    check(game["after"] < 1, f"the game's POST waited {game['after']:.2f} s")
+    check(link_after < 1, f"the pairing link reached the page after {link_after:.2f} s")
+    check(harness.wait_exit(second, 5) == 0, "second start exit code")
+    s.wait_report("hash #Game1")
+    for client in idle:
+        try:
+            dropped = client.recv(4096)
+        except ConnectionResetError:
+            dropped = b""
+        check(dropped == b"", f"an idle client got an answer: {dropped!r}")
+        client.close()
+
+
 def the_same_or_another_pairing_link_keeps_the_page_running(s):
     # A reload would show as a second "loaded" line and a new page id with its counter from 0.
     s.write_page("""<script>
@@ -245,4 +281,5 @@ if __name__ == "__main__":
                  a_link_handed_over_while_the_first_page_loads_reaches_it,
                  a_port_held_by_ended_connections_or_a_late_listener_is_waited_for,
                  a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running,
+                 idle_clients_do_not_hold_up_the_game_or_a_pairing_link,
                  a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box])
