@@ -91,35 +91,38 @@ def idle_clients_do_not_hold_up_the_game_or_a_pairing_link(s):
     s.start_server()
     s.start_app()
     s.wait_report("loaded ")
-    idle = [socket.create_connection(("127.0.0.1", harness.INSTANCE_PORT), timeout=10) for _ in range(20)]
-    time.sleep(0.05)  # the app takes the first of them
-    started = time.monotonic()
-    game = {}
 
-    def post_from_the_game():
-        game["status"], _ = harness.post("/pair/Game1", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})
-        game["after"] = time.monotonic() - started
+    def behind_idle_clients(request):
+        """Runs `request` behind 20 connections that send nothing; how long it took. The idle ones
+        must be dropped without an answer."""
+        idle = [socket.create_connection(("127.0.0.1", harness.INSTANCE_PORT), timeout=10) for _ in range(20)]
+        time.sleep(0.05)  # the app takes the first of them
+        started = time.monotonic()
+        request()
+        took = time.monotonic() - started
+        for client in idle:
+            try:
+                dropped = client.recv(4096)
+            except ConnectionResetError:
+                dropped = b""
+            check(dropped == b"", f"an idle client got an answer: {dropped!r}")
+            client.close()
+        return took
 
-    poster = threading.Thread(target=post_from_the_game)
-    poster.start()
-    second = s.start_app("zelkvoice://pair/Link1")
-    s.wait_report("hash #Link1", timeout=10)
-    link_after = time.monotonic() - started
-    poster.join(10)
-    check(game.get("status") == 204, f"the game's POST got {game}")
-    print(f"behind 20 idle clients: the game's POST answered after {game['after'] * 1000:.0f} ms, the second "
-          f"start's link reached the page after {link_after * 1000:.0f} ms")
-    check(game["after"] < 1, f"the game's POST waited {game['after']:.2f} s")
-    check(link_after < 1, f"the pairing link reached the page after {link_after:.2f} s")
-    check(harness.wait_exit(second, 5) == 0, "second start exit code")
+    # One after the other: two hash changes in a row would both report the later hash.
+    answer = []
+    posted = behind_idle_clients(lambda: answer.append(
+        harness.post("/pair/Game1", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})[0]))
+    check(answer == [204], f"the game's POST got {answer}")
     s.wait_report("hash #Game1")
-    for client in idle:
-        try:
-            dropped = client.recv(4096)
-        except ConnectionResetError:
-            dropped = b""
-        check(dropped == b"", f"an idle client got an answer: {dropped!r}")
-        client.close()
+    second = []
+    linked = behind_idle_clients(lambda: (second.append(s.start_app("zelkvoice://pair/Link1")),
+                                          s.wait_report("hash #Link1")))
+    print(f"behind 20 idle clients: the game's POST answered after {posted * 1000:.0f} ms, a second start's "
+          f"link reached the page after {linked * 1000:.0f} ms")
+    check(posted < 1, f"the game's POST waited {posted:.2f} s")
+    check(linked < 1, f"the pairing link reached the page after {linked:.2f} s")
+    check(harness.wait_exit(second[0], 5) == 0, "second start exit code")
 
 
 def the_same_or_another_pairing_link_keeps_the_page_running(s):
