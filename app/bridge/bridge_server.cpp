@@ -36,8 +36,7 @@ void serve_bridge_connections(platform::Listener& listener, const EventLoopProxy
   for (std::thread& other : others) other.join();
 }
 
-void run_bridge_server(EventLoopProxy proxy, platform::Listener listener) {
-  const ServiceOrigin origin = built_in_service_origin();
+void run_bridge_server(EventLoopProxy proxy, platform::Listener listener, ServiceOrigin origin) {
   const std::atomic<bool> never{false};
   for (;;) serve_bridge_connections(listener, proxy, origin, bridge_connection_cap, never);
 }

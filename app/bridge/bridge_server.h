@@ -26,7 +26,8 @@ bool serve_next_bridge_connection(platform::Listener& listener, const EventLoopP
 void serve_bridge_connections(platform::Listener& listener, const EventLoopProxy& proxy, const ServiceOrigin& origin,
                               std::size_t workers, const std::atomic<bool>& stop);
 
-// Thread body: serves connections, `bridge_connection_cap` at once, until the process ends.
-[[noreturn]] void run_bridge_server(EventLoopProxy proxy, platform::Listener listener);
+// Thread body: serves connections for `origin`'s pages, `bridge_connection_cap` at once, until the
+// process ends.
+[[noreturn]] void run_bridge_server(EventLoopProxy proxy, platform::Listener listener, ServiceOrigin origin);
 
 }  // namespace zelk
