@@ -295,8 +295,8 @@ TEST(BridgeOriginLength, LongerThanKeptIsRefusedNotCut) {
         MemoryStream stream({post("/pair/Ab-9", {"Origin: " + origin, "x-zelk: 1"})}, ReceiveStatus::end);
         const Outcome outcome = serve(stream);
         EXPECT_EQ(outcome.written, kept ? status_204 + cors(origin) + tail : status_403 + tail) << where;
-        EXPECT_EQ(outcome.events, kept ? std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-9"}}
-                                       : std::vector<AppEvent>{})
+        EXPECT_EQ(outcome.events,
+                  kept ? std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-9"}} : std::vector<AppEvent>{})
             << where;
       }
     }
@@ -323,13 +323,25 @@ TEST(RequestDeadline, BoundsEachReceiveAndRefusesToWaitPastIt) {
   const Receive per_receive{ReceiveStatus::data, true, milliseconds(2000)};
   const Row rows[] = {
       {"both far off: the per-receive time-out", far, far, per_receive, per_receive},
-      {"first byte near: what is left of it, then the whole request's bound", now + milliseconds(300), far,
-       {ReceiveStatus::data, true, milliseconds(300)}, per_receive},
-      {"whole request near: it bounds the first byte too", far, now + milliseconds(300),
-       {ReceiveStatus::data, true, milliseconds(300)}, {ReceiveStatus::data, true, milliseconds(300)}},
-      {"first byte passed: no wait at all", now - milliseconds(1), far,
-       {ReceiveStatus::timed_out, false, milliseconds(0)}, {ReceiveStatus::timed_out, false, milliseconds(0)}},
-      {"whole request passed", far, now - milliseconds(1), {ReceiveStatus::timed_out, false, milliseconds(0)},
+      {"first byte near: what is left of it, then the whole request's bound",
+       now + milliseconds(300),
+       far,
+       {ReceiveStatus::data, true, milliseconds(300)},
+       per_receive},
+      {"whole request near: it bounds the first byte too",
+       far,
+       now + milliseconds(300),
+       {ReceiveStatus::data, true, milliseconds(300)},
+       {ReceiveStatus::data, true, milliseconds(300)}},
+      {"first byte passed: no wait at all",
+       now - milliseconds(1),
+       far,
+       {ReceiveStatus::timed_out, false, milliseconds(0)},
+       {ReceiveStatus::timed_out, false, milliseconds(0)}},
+      {"whole request passed",
+       far,
+       now - milliseconds(1),
+       {ReceiveStatus::timed_out, false, milliseconds(0)},
        {ReceiveStatus::timed_out, false, milliseconds(0)}},
   };
   for (const Row& row : rows) {

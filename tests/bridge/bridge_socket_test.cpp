@@ -11,8 +11,8 @@
 #include "tests/bridge/bridge_test_support.h"
 
 #ifdef _WIN32
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 #else
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -186,8 +186,8 @@ TEST(BridgeConcurrency, TwentyIdleClientsDelayAGameAndAPairingLinkByLessThanASec
   EXPECT_EQ(answer, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
   EXPECT_LT(answered_after, 1s);
   EXPECT_LT(posted_after, 1s);
-  EXPECT_THAT(events, ::testing::UnorderedElementsAre(AppEvent::Navigate{home + "#Ab-1"},
-                                                      AppEvent::Navigate{home + "#Ab-2"}));
+  EXPECT_THAT(events,
+              ::testing::UnorderedElementsAre(AppEvent::Navigate{home + "#Ab-1"}, AppEvent::Navigate{home + "#Ab-2"}));
   for (platform::Stream& client : idle) {
     const std::optional<std::string> dropped = testing::read_to_end(client);  // a clean end or a reset
     EXPECT_TRUE(!dropped || dropped->empty()) << "an idle client got an answer: " << *dropped;
