@@ -1,5 +1,6 @@
 #include "app/bridge/bridge_server.h"
 
+#include <chrono>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -20,9 +21,13 @@ bool serve_next_bridge_connection(platform::Listener& listener, const EventLoopP
 void serve_bridge_connections(platform::Listener& listener, const EventLoopProxy& proxy, const ServiceOrigin& origin,
                               std::size_t workers, const std::atomic<bool>& stop) {
   // The listening socket is shared: the system hands each connection to exactly one waiting
-  // accept. An accept that fails is simply tried again.
+  // accept. An accept that fails is tried again after a short pause, so that a lasting failure
+  // (no file descriptors left) does not keep every worker spinning.
   const auto serve = [&] {
-    while (!stop.load()) (void)serve_next_bridge_connection(listener, proxy, origin);
+    while (!stop.load()) {
+      if (!serve_next_bridge_connection(listener, proxy, origin))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   };
   std::vector<std::thread> others;
   for (std::size_t i = 1; i < workers; ++i) {
