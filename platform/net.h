@@ -162,13 +162,14 @@ class Listener {
   // Waits for the next connection; nothing when accepting failed.
   std::optional<Stream> accept();
   void close();
-
- private:
+  // Gives the socket up without closing it, to code that wraps it again.
   SocketHandle release() {
     const SocketHandle handle = handle_;
     handle_ = no_socket;
     return handle;
   }
+
+ private:
   SocketHandle handle_ = no_socket;
 };
 

@@ -13,6 +13,7 @@
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
 #include "app/core/single_instance.h"
+#include "app/core/start_options.h"
 #include "app/core/startup.h"
 #include "app/system/first_run.h"
 #include "app/system/system_integration.h"
@@ -28,6 +29,7 @@
 #include "platform/ui_timer.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
+#include "program/instance_steps.h"
 
 namespace zelk {
 namespace {
@@ -63,20 +65,24 @@ void open_in_browser(const std::string& url) {
   }
 }
 
-}  // namespace
-
-int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+// What the running instance owns while it starts; the steps below fill it in.
+struct ProgramParts {
   std::optional<platform::Listener> listener;
   std::unique_ptr<platform::WindowShell> shell;
   std::unique_ptr<EventLoop> loop;
   std::unique_ptr<platform::WebView> web_view;
+};
 
+void show_warning_message(const std::string& caption, const std::string& text) {
+  platform::show_warning_message(caption, text);
+}
+
+StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices) {
   StartupSteps steps;
-  steps.claim_single_instance = [&listener](bool restart) {
-    listener = claim_single_instance(restart);
-    return listener.has_value();
-  };
-  steps.hand_over_start_url = [](const std::string& start_url) { return hand_over_start_url(start_url); };
+  static_cast<InstanceSteps&>(steps) = program_instance_steps(parts.listener, show_warning_message);
+  auto& shell = parts.shell;
+  auto& loop = parts.loop;
+  auto& web_view = parts.web_view;
   steps.program_path = [] { return platform::program_path(); };
   steps.data_folder = [&choices] {
     return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
@@ -101,7 +107,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
       std::thread(run_updater, std::move(proxy), program_path).detach();
     };
   }
-  steps.start_bridge_server = [&listener](EventLoopProxy proxy) {
+  steps.start_bridge_server = [&listener = parts.listener](EventLoopProxy proxy) {
     std::thread(run_bridge_server, std::move(proxy), std::move(*listener)).detach();
   };
   steps.start_key_watcher = [](EventLoopProxy proxy, std::shared_ptr<KeyWatchState> state) {
@@ -119,9 +125,6 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   };
   steps.ui_timers = {platform::start_ui_timer, platform::cancel_ui_timer};
   steps.on_network_back = platform::on_network_back;
-  steps.show_warning_message = [](const std::string& caption, const std::string& text) {
-    platform::show_warning_message(caption, text);
-  };
   steps.open_external = open_in_browser;
   steps.run_event_loop = [&shell, &loop, &web_view](OfflineRetry& retry) -> int {
     EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry);
@@ -129,9 +132,25 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
     shell->run(*loop);
   };
   steps.missing_engine = choices.missing_engine;
+  return steps;
+}
 
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+  ProgramParts parts;
+  const StartupSteps steps = program_steps(parts, choices);
   PageCommandActions actions = system_page_command_actions();
   return run_startup(arguments, steps, actions);
+}
+
+int run_program_after_claim(const std::vector<std::string>& arguments, const ProgramChoices& choices,
+                            platform::Listener listener) {
+  ProgramParts parts;
+  parts.listener = std::move(listener);
+  const StartupSteps steps = program_steps(parts, choices);
+  PageCommandActions actions = system_page_command_actions();
+  return run_running_instance(read_start_options(arguments), steps, actions);
 }
 
 }  // namespace zelk

@@ -28,4 +28,12 @@ HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t p
   return got.status == platform::ReceiveStatus::data ? HandoffOutcome::foreign_holder : HandoffOutcome::handed_over;
 }
 
+bool become_running_instance(const StartOptions& options, const InstanceSteps& steps) {
+  if (steps.claim_single_instance(options.restart)) return true;
+  if (steps.hand_over_start_url(options.start_url) == HandoffOutcome::foreign_holder) {
+    steps.show_warning_message(port_taken_caption, port_taken_text);
+  }
+  return false;
+}
+
 }  // namespace zelk

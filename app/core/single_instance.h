@@ -3,9 +3,11 @@
 // hands its start URL to the holder and exits.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "app/core/start_options.h"
 #include "platform/net.h"
 
 namespace zelk {
@@ -29,6 +31,22 @@ enum class HandoffOutcome {
 // Connects once, writes the start URL and a line feed, ends its sending side and waits up to
 // `handoff_answer_wait` for an answer. A failed write still waits: the answer decides.
 HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t port = single_instance_port);
+
+// What the instance decision needs; a second start needs nothing else, so the program can make it
+// before it loads anything of the window.
+struct InstanceSteps {
+  // Claims the single-instance port (keeping the listener for the bridge server); false when
+  // another process holds it.
+  std::function<bool(bool restart)> claim_single_instance;
+  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
+  // A modal warning box; returns once the user has closed it.
+  std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
+};
+
+// The first step of every start: true when this process has claimed the port and runs the window.
+// False once it has handed its start URL over (or told the user that some other program holds the
+// port); the process then ends with exit code 0 and does nothing else.
+bool become_running_instance(const StartOptions& options, const InstanceSteps& steps);
 
 inline constexpr char port_taken_caption[] = "ZelkVoice";
 inline constexpr char port_taken_text[] =

@@ -58,12 +58,12 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
 int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
                 const ServiceOrigin& origin) {
   const StartOptions options = read_start_options(arguments, origin);
+  if (!become_running_instance(options, steps)) return 0;
+  return run_running_instance(options, steps, actions, origin);
+}
 
-  if (!steps.claim_single_instance(options.restart)) {
-    if (steps.hand_over_start_url(options.start_url) == HandoffOutcome::foreign_holder) steps.show_warning_message(port_taken_caption, port_taken_text);
-    return 0;
-  }
-
+int run_running_instance(const StartOptions& options, const StartupSteps& steps, PageCommandActions& actions,
+                         const ServiceOrigin& origin) {
   const std::string program_path = steps.program_path();
   const std::optional<platform::Path> data_folder = steps.data_folder();
   if (!data_folder) fail_internal("no folder for the app's data");

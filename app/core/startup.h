@@ -20,11 +20,9 @@
 
 namespace zelk {
 
-struct StartupSteps {
-  // Claims the single-instance port (keeping the listener for start_bridge_server); false when
-  // another process holds it.
-  std::function<bool(bool restart)> claim_single_instance;
-  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
+// The instance decision's steps first (its warning box also serves the later failures), then the
+// running instance's.
+struct StartupSteps : InstanceSteps {
   std::function<std::string()> program_path;
   std::function<std::optional<platform::Path>()> data_folder;
   std::function<void(const std::string& program_path)> register_url_protocol;
@@ -48,8 +46,6 @@ struct StartupSteps {
   // Calls back on the UI thread whenever the network is there again; empty where the system says
   // nothing of it.
   std::function<void(std::function<void()> callback)> on_network_back;
-  // A modal warning box; returns once the user has closed it.
-  std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
   std::function<void(const std::string& url)> open_external;
   // Runs the event loop with the event handler, which sends its navigations through `retry`; in
   // the program it does not return.
@@ -64,5 +60,11 @@ struct StartupSteps {
 // error; a web view data folder that cannot be made or written is said in a message box.
 int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
                 const ServiceOrigin& origin = built_in_service_origin());
+
+// Start-up after the instance decision, in the process that holds the port: what run_startup does
+// once become_running_instance has said yes. For a program that made the decision before it loaded
+// the window (its claim step is then not called).
+int run_running_instance(const StartOptions& options, const StartupSteps& steps, PageCommandActions& actions,
+                         const ServiceOrigin& origin = built_in_service_origin());
 
 }  // namespace zelk

@@ -16,6 +16,7 @@ from harness import Session, run
 
 ICON_SIZES = (16, 32, 48, 64, 256)
 PROGRAM = "usr/bin/zelkvoice"
+WINDOW_LIBRARY = "usr/lib/zelkvoice/zelkvoice-window.so"
 WEB_EXTENSION = "usr/lib/zelkvoice/web-extension/zelkvoice-web-extension.so"
 LAUNCHER = "usr/share/applications/ZelkVoice.desktop"
 CHANGELOG = "usr/share/doc/zelkvoice/changelog.gz"
@@ -24,6 +25,7 @@ MANUAL_PAGES = ("usr/share/man/man1/zelkvoice.1.gz", "usr/share/man/de/man1/zelk
 # Every file of the package and its mode; folders are all drwxr-xr-x.
 EXPECTED_FILES = {
     PROGRAM: "-rwxr-xr-x",
+    WINDOW_LIBRARY: "-rw-r--r--",
     WEB_EXTENSION: "-rw-r--r--",
     LAUNCHER: "-rw-r--r--",
     COPYRIGHT: "-rw-r--r--",
@@ -124,11 +126,12 @@ def the_papers_are_in_debian_form(s):
 
 def the_program_is_stripped(s):
     package_files.unpack(package(s), unpacked)
-    sections = subprocess.run(["readelf", "--section-headers", "--wide", os.path.join(unpacked, PROGRAM)],
-                              capture_output=True, text=True, check=True).stdout
-    check(".text" in sections, sections)
-    for kept in (".symtab", ".debug_info", ".debug_line"):
-        check(kept not in sections, f"the program keeps {kept}")
+    for binary in (PROGRAM, WINDOW_LIBRARY):
+        sections = subprocess.run(["readelf", "--section-headers", "--wide", os.path.join(unpacked, binary)],
+                                  capture_output=True, text=True, check=True).stdout
+        check(".text" in sections, sections)
+        for kept in (".symtab", ".debug_info", ".debug_line"):
+            check(kept not in sections, f"{binary} keeps {kept}")
 
 
 def lintian_finds_no_error(s):
