@@ -14,7 +14,9 @@ In one fresh Wine prefix with the test-double WebView2 runtime (tests/fake-webvi
   connects, writes the line and calls AllowSetForegroundWindow, measured to its Navigate the same
   way; and the ratio of the two medians.
 
---program measures another build of ZelkVoice.exe (an older one, for a before-and-after).
+--program measures another build of ZelkVoice.exe (an older one, for a before-and-after); --also
+adds the second start of another ZelkVoice.exe to the same rounds (it hands over to the running
+instance all the same), for a before-and-after in one run.
 """
 import argparse
 import os
@@ -87,6 +89,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the windows preset's build folder")
     parser.add_argument("--program", help="the ZelkVoice.exe to measure (the build's by default)")
+    parser.add_argument("--also", help="another ZelkVoice.exe whose second start is measured in the same rounds")
     parser.add_argument("--starts", type=int, default=20)
     parser.add_argument("--instance-starts", type=int, default=3)
     parser.add_argument("--idle", type=int, default=30)
@@ -98,6 +101,12 @@ def main():
             shutil.copy2(args.program, s.program)
         bare = os.path.join(s.app_dir, "zelk_bare_handoff.exe")
         shutil.copy2(os.path.join(build, "bench", "windows", "zelk_bare_handoff.exe"), bare)
+        other = os.path.join(s.app_dir, "other", "ZelkVoice.exe")
+        if args.also:
+            os.makedirs(os.path.dirname(other))
+            shutil.copy2(args.also, other)
+            # An older build is linked against the loader at load time and does not start without it.
+            shutil.copy2(os.path.join(s.app_dir, "WebView2Loader.dll"), os.path.dirname(other))
 
         starts = []
         app = None
@@ -119,15 +128,21 @@ def main():
         print(f"running instance, idle over {args.idle} s: CPU {100 * used / args.idle:.3f} % of one core; "
               f"resident memory {sum(resident_kib(pid) for pid in pids) / 1024:.1f} MiB")
 
-        seconds, bares = [], []
+        seconds, bares, others = [], [], []
         for n in range(args.starts):
-            bare_url, url = f"{HOME_URL}#Bare-{n}", f"{HOME_URL}#Tok-{n}"
+            bare_url, url, other_url = f"{HOME_URL}#Bare-{n}", f"{HOME_URL}#Tok-{n}", f"{HOME_URL}#Other-{n}"
             bares.append(time_to_navigate(s, bare_url, lambda: s.start(bare_url, program=bare))[1])
             seconds.append(time_to_navigate(s, url, lambda: s.start(f"zelkvoice://pair/Tok-{n}"))[1])
+            if args.also:
+                others.append(time_to_navigate(s, other_url, lambda: s.start(f"zelkvoice://pair/Other-{n}",
+                                                                             program=other))[1])
         print(f"second start with a link, to the running instance's Navigate: {figures(seconds)}")
         print(f"bare handoff program, to the running instance's Navigate: {figures(bares)}")
         print(f"ratio of the medians, second start / bare handoff: "
               f"{statistics.median(seconds) / statistics.median(bares):.2f}x")
+        if args.also:
+            print(f"second start of {args.also}: {figures(others)}, "
+                  f"{statistics.median(others) / statistics.median(bares):.2f}x the bare handoff")
     finally:
         s.close(False)
 

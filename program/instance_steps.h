@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/core/single_instance.h"
+#include "app/core/start_role.h"
 #include "platform/net.h"
 
 namespace zelk {

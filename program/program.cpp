@@ -92,10 +92,16 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices) {
   steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
-  steps.create_event_loop = [&shell, &loop, &choices] {
+  const auto create_shell = [&shell, &choices] {
+    if (shell) return;
     shell = platform::WindowShell::create();
     if (!shell && choices.needs_x_display) fail_no_display(platform::environment_variable("DISPLAY"));
     if (!shell) fail_internal("cannot reach the display");
+  };
+  // Linux: a start without a display must end before it writes desktop entries it cannot use.
+  if (choices.needs_x_display) steps.open_display = create_shell;
+  steps.create_event_loop = [&shell, &loop, create_shell] {
+    create_shell();
     loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
     return loop->proxy();
   };

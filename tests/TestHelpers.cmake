@@ -1,7 +1,9 @@
-# zelk_add_test(NAME SOURCES src... LIBS lib... [NETNS] [NEEDS_DISPLAY])
-#   A GoogleTest binary registered as one ctest test. NETNS runs it (Linux) in a network
-#   namespace of its own, so its sockets collide with nothing else on the machine. NEEDS_DISPLAY
-#   (Linux) reports it skipped when there is no X display, instead of passed without having run.
+# zelk_add_test(NAME SOURCES src... LIBS lib... [UNIT] [NETNS] [NEEDS_DISPLAY])
+#   A GoogleTest binary registered as one ctest test. UNIT labels it "unit": fast, and in need of
+#   no display, network or helper program (ctest -L unit runs these alone; under Wine on Windows). NETNS runs it (Linux) in a
+#   network namespace of its own, so its sockets collide with nothing else on the machine.
+#   NEEDS_DISPLAY (Linux) reports it skipped when there is no X display, instead of passed without
+#   having run.
 set(ZELK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 if(WIN32 AND NOT TEST wine_prefix)
   add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/new-prefix.sh ${ZELK_WINEPREFIX})
@@ -9,7 +11,7 @@ if(WIN32 AND NOT TEST wine_prefix)
 endif()
 
 function(zelk_add_test name)
-  cmake_parse_arguments(ARG "NETNS;NEEDS_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UNIT;NETNS;NEEDS_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main zelk_options)
   if(WIN32)
@@ -23,5 +25,8 @@ function(zelk_add_test name)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run-in-netns.sh $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
+  endif()
+  if(ARG_UNIT)
+    set_tests_properties(${name} PROPERTIES LABELS unit)
   endif()
 endfunction()

@@ -8,12 +8,10 @@
 namespace zelk {
 
 std::optional<platform::Listener> claim_single_instance(bool restart, std::uint16_t port) {
-  constexpr int restart_attempts = 50;
-  constexpr std::chrono::milliseconds pause_after_failure{100};
-  const int attempts = restart ? restart_attempts : 1;
+  const int attempts = restart ? restart_claim_attempts : 1;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     if (auto listener = platform::listen_on_loopback(port)) return listener;
-    if (restart) std::this_thread::sleep_for(pause_after_failure);
+    if (restart) std::this_thread::sleep_for(claim_retry_pause);
   }
   return std::nullopt;
 }
@@ -30,14 +28,6 @@ HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t p
   char byte = 0;
   const platform::Received got = stream->receive(&byte, 1);
   return got.status == platform::ReceiveStatus::data ? HandoffOutcome::foreign_holder : HandoffOutcome::handed_over;
-}
-
-bool become_running_instance(const StartOptions& options, const InstanceSteps& steps) {
-  if (steps.claim_single_instance(options.restart)) return true;
-  if (steps.hand_over_start_url(options.start_url) == HandoffOutcome::foreign_holder) {
-    steps.show_warning_message(port_taken_caption, port_taken_text);
-  }
-  return false;
 }
 
 }  // namespace zelk

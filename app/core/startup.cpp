@@ -5,6 +5,7 @@
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
 #include "app/core/start_options.h"
+#include "app/core/start_role.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/web_view_settings.h"
 
@@ -64,6 +65,8 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
 
 int run_running_instance(const StartOptions& options, const StartupSteps& steps, PageCommandActions& actions,
                          const ServiceOrigin& origin) {
+  if (steps.open_display) steps.open_display();
+
   const std::string program_path = steps.program_path();
   const std::optional<platform::Path> data_folder = steps.data_folder();
   if (!data_folder) fail_internal("no folder for the app's data");

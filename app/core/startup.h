@@ -2,6 +2,7 @@
 // The fixed order in which the app comes up. Every OS's entry point passes its real pieces as
 // steps; the order, the hand-over of values between the steps and the failure paths live here.
 #include "platform/path.h"
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "app/core/data_folder_check.h"
 #include "app/core/event_queue.h"
 #include "app/core/single_instance.h"
+#include "app/core/start_role.h"
 #include "app/webview/offline_retry.h"
 #include "app/webview/page_commands.h"
 #include "app/webview/service_url.h"
@@ -23,6 +25,9 @@ namespace zelk {
 // The instance decision's steps first (its warning box also serves the later failures), then the
 // running instance's.
 struct StartupSteps : InstanceSteps {
+  // Opens the display the window will need and ends the process when there is none, before
+  // anything is written into the user's profile; empty where a window needs no such step.
+  std::function<void()> open_display;
   std::function<std::string()> program_path;
   std::function<std::optional<platform::Path>()> data_folder;
   std::function<void(const std::string& program_path)> register_url_protocol;

@@ -76,11 +76,25 @@ void install_icon(const std::string& program_path, const XdgFolders& folders) {
   (void)write_entry(target, *icon, entry_mode);
 }
 
+// The launcher a package installed, where the desktop looks for it (the first one of that name
+// wins): when it starts this very program and opens the links, a launcher or handler of the user's
+// own would only shadow it and outlive the package.
+bool packaged_launcher_serves(const XdgFolders& folders, const std::string& program_path) {
+  for (const fs::path& folder : folders.data_dirs) {
+    const fs::path entry = folder / "applications" / launcher_entry_name;
+    std::error_code error;
+    if (!fs::exists(entry, error)) continue;
+    const std::optional<std::string> text = read_file_or_empty(entry);
+    return text && entry_serves_program(*text, program_path);
+  }
+  return false;
+}
+
 }  // namespace
 
 void register_url_protocol(const std::string& program_path) {
   const auto folders = user_folders();
-  if (!folders) return;
+  if (!folders || packaged_launcher_serves(*folders, program_path)) return;
   const EntryWrite handler = write_entry(folders->data_home / "applications" / url_handler_entry_name,
                                          url_handler_entry(program_path), entry_mode);
   // A default naming an entry that is not there would leave zelkvoice: links with no handler at all.
@@ -91,8 +105,10 @@ void create_shortcuts(const std::string& program_path, bool with_desktop) {
   const auto folders = user_folders();
   if (!folders) return;
   const std::string entry = launcher_entry(program_path, folder_text(program_path));
-  install_icon(program_path, *folders);
-  (void)write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
+  if (!packaged_launcher_serves(*folders, program_path)) {
+    install_icon(program_path, *folders);
+    (void)write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
+  }
   if (with_desktop) {
     const std::optional<std::string> user_dirs = read_file_or_empty(folders->config_home / "user-dirs.dirs");
     const fs::path desktop = desktop_folder(user_dirs.value_or(std::string()), folders->home);

@@ -56,6 +56,20 @@ std::optional<platform::Path> desktop_from_line(std::string_view line, const pla
   return home / path_from_utf8(value);
 }
 
+std::vector<platform::Path> system_data_folders(const std::optional<std::string>& value) {
+  std::vector<platform::Path> folders;
+  std::string_view rest = value ? std::string_view(*value) : std::string_view();
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(':');
+    const platform::Path folder = path_from_utf8(std::string(rest.substr(0, end)));
+    if (folder.is_absolute()) folders.push_back(folder);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+  return folders;
+}
+
 }  // namespace
 
 std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment) {
@@ -65,6 +79,7 @@ std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment) {
   folders.home = *home;
   folders.data_home = absolute_variable(environment, "XDG_DATA_HOME").value_or(*home / ".local" / "share");
   folders.config_home = absolute_variable(environment, "XDG_CONFIG_HOME").value_or(*home / ".config");
+  folders.data_dirs = system_data_folders(environment("XDG_DATA_DIRS"));
   return folders;
 }
 

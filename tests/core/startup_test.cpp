@@ -61,6 +61,8 @@ struct Fixture : ::testing::Test {
       log.push_back("hand over " + url);
       return handoff;
     };
+    steps.pause = [this](std::chrono::milliseconds pause) { log.push_back("pause " + std::to_string(pause.count())); };
+    steps.open_display = [this] { log.push_back("display"); };
     steps.program_path = [this] {
       log.push_back("program path");
       return program_path;
@@ -116,7 +118,7 @@ struct Fixture : ::testing::Test {
 TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_EQ(start({"zelkvoice", "zelkvoice://pair/AbC-1.x@y/more", "--tray"}), 0);
   EXPECT_THAT(log,
-              ElementsAre("claim", "program path", "register /opt/zelk/zelkvoice",
+              ElementsAre("claim", "display", "program path", "register /opt/zelk/zelkvoice",
                           "first run /data/Zelk /opt/zelk/zelkvoice", "event loop", "remove old /opt/zelk/zelkvoice",
                           "updater /opt/zelk/zelkvoice", "bridge server", "key watcher", "check " + web_view_folder,
                           "main window minimised", "web view https://zelkvoice.app/#AbC-1.x@y", "run"));
@@ -130,24 +132,48 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
   EXPECT_TRUE(typing_seen_by_watcher);  // the page commands and the key watcher share one state
 }
 
-TEST_F(Fixture, SecondInstanceOnlyHandsOver) {
+constexpr char port_taken_warning[] =
+    "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses "
+    "Programm beenden und ZelkVoice erneut starten.";
+
+// A start that does not get the port hands over, or says why it cannot run; it writes nothing,
+// opens no display and starts nothing either way.
+TEST_F(Fixture, SecondInstanceOnlyHandsOverOrSaysThePortIsTaken) {
+  struct Case {
+    HandoffOutcome outcome;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {HandoffOutcome::handed_over, {"claim restart", "hand over https://zelkvoice.app/#T1"}},
+      // Another program answered the line.
+      {HandoffOutcome::foreign_holder, {"claim restart", "hand over https://zelkvoice.app/#T1", port_taken_warning}},
+      // Its 5 s of claims are spent and nobody listens: said instead of vanishing.
+      {HandoffOutcome::nobody_there, {"claim restart", "hand over https://zelkvoice.app/#T1", port_taken_warning}},
+  };
   claim_succeeds = false;
-  for (const HandoffOutcome outcome : {HandoffOutcome::handed_over, HandoffOutcome::nobody_there}) {
+  for (const Case& c : cases) {
     log.clear();
-    handoff = outcome;
+    handoff = c.outcome;
     EXPECT_EQ(start({"zelkvoice", "--restart", "zelkvoice:pair/T1", "zelkvoice:pair/T2"}), 0);
-    EXPECT_THAT(log, ElementsAre("claim restart", "hand over https://zelkvoice.app/#T1"));
+    EXPECT_EQ(log, c.log);
   }
 }
 
-// Another program on the port answered the handoff: say so instead of vanishing without a window.
-TEST_F(Fixture, AForeignHolderOfThePortGetsTheMessageAndNothingElse) {
-  claim_succeeds = false;
-  handoff = HandoffOutcome::foreign_holder;
-  EXPECT_EQ(start({"zelkvoice"}), 0);
-  EXPECT_THAT(log, ElementsAre("claim", "hand over https://zelkvoice.app/",
-                               "warning ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port "
-                               "47812 belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten."));
+// A bound port that nobody listens on is tried again 100 ms apart; once it is free this start runs.
+TEST_F(Fixture, ARefusedHandoffRetriesTheClaimAndRunsOnceThePortIsFree) {
+  int claims = 0;
+  steps.claim_single_instance = [&](bool restart) {
+    log.push_back(restart ? "claim restart" : "claim");
+    return ++claims == 3;
+  };
+  handoff = HandoffOutcome::nobody_there;
+  EXPECT_EQ(start({"zelkvoice", "zelkvoice:pair/T1"}), 0);
+  ASSERT_GE(log.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 9),
+            (std::vector<std::string>{"claim", "hand over https://zelkvoice.app/#T1", "pause 100", "claim",
+                                      "hand over https://zelkvoice.app/#T1", "pause 100", "claim", "display",
+                                      "program path"}));
+  EXPECT_EQ(log.back(), "run");
 }
 
 TEST_F(Fixture, BuildWithoutUpdaterStartsNoUpdater) {
