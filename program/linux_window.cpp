@@ -1,4 +1,4 @@
-// "zelkvoice-window.so": the running instance of the Linux program, loaded by `zelkvoice` once it
+// "window/zelkvoice-window.so": the running instance of the Linux program, loaded by `zelkvoice` once it
 // has claimed the port (program/window_library.h).
 #include "app/core/version.h"
 #include "platform/dialog.h"

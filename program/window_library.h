@@ -6,7 +6,9 @@
 // ../lib/zelkvoice (platform/linux/program_files.h).
 namespace zelk {
 
-inline constexpr char window_library_file_name[] = "zelkvoice-window.so";
+// In a folder of its own, as the web process extension is: a library right in /usr/lib/zelkvoice
+// would have cpack call ldconfig from the package's maintainer scripts.
+inline constexpr char window_library_file_name[] = "window/zelkvoice-window.so";
 inline constexpr char window_library_symbol[] = "zelk_window_library";
 // Raised with every change to WindowLibrary.
 inline constexpr int window_library_interface = 1;

@@ -18,7 +18,7 @@ from harness import Session, run
 
 ICON_SIZES = (16, 32, 48, 64, 256)
 PROGRAM = "usr/bin/zelkvoice"
-WINDOW_LIBRARY = "usr/lib/zelkvoice/zelkvoice-window.so"
+WINDOW_LIBRARY = "usr/lib/zelkvoice/window/zelkvoice-window.so"
 WEB_EXTENSION = "usr/lib/zelkvoice/web-extension/zelkvoice-web-extension.so"
 LAUNCHER = "usr/share/applications/ZelkVoice.desktop"
 CHANGELOG = "usr/share/doc/zelkvoice/changelog.gz"
