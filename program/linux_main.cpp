@@ -6,14 +6,15 @@
 #include <string>
 
 #include "app/core/fatal.h"
-#include "app/core/single_instance.h"
-#include "app/core/start_options.h"
+#include "app/core/start_role.h"
 #include "app/core/version.h"
+#include "app/webview/service_url.h"
 #include "platform/environment.h"
 #include "platform/linux/program_library.h"
 #include "platform/net.h"
 #include "platform/process.h"
 #include "program/instance_steps.h"
+#include "program/start_options.h"
 #include "program/window_library.h"
 
 namespace zelk {
@@ -52,9 +53,9 @@ int main(int argc, char** argv) {
   using namespace zelk;
   std::optional<platform::Listener> listener;
   const InstanceSteps steps = program_instance_steps(listener, show_warning_message);
-  if (!become_running_instance(read_start_options(platform::command_line_arguments(argc, argv)), steps)) {
-    platform::exit_process(0);
-  }
+  // The start URL it hands over; the window library reads the origin again for everything else.
+  const StartOptions options = read_start_options(platform::command_line_arguments(argc, argv), built_in_service_origin());
+  if (!become_running_instance(options.restart, options.start_url, steps)) platform::exit_process(0);
   std::string error;
   const WindowLibrary* library = load_window_library(error);
   if (library == nullptr) fail_internal(("cannot load the window: " + error).c_str());

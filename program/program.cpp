@@ -5,21 +5,17 @@
 #include <thread>
 
 #include "app/bridge/bridge_server.h"
-#include "app/bridge/key_watcher.h"
 #include "app/core/build_config.h"
 #include "app/core/data_folder_check.h"
-#include "app/core/event_handler.h"
-#include "app/core/event_loop.h"
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
 #include "app/core/single_instance.h"
-#include "app/core/start_options.h"
-#include "app/core/startup.h"
+#include "app/keys/key_watcher_thread.h"
 #include "app/system/first_run.h"
 #include "app/system/system_integration.h"
 #include "app/update/updater.h"
 #include "app/webview/navigation_policy.h"
-#include "app/webview/web_view_settings.h"
+#include "app/webview/window_settings.h"
 #include "assets/window_icon.h"
 #include "platform/browser.h"
 #include "platform/dialog.h"
@@ -29,7 +25,11 @@
 #include "platform/ui_timer.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
+#include "program/event_handler.h"
+#include "program/event_loop.h"
 #include "program/instance_steps.h"
+#include "program/start_options.h"
+#include "program/startup.h"
 
 namespace zelk {
 namespace {
@@ -73,13 +73,10 @@ struct ProgramParts {
   std::unique_ptr<platform::WebView> web_view;
 };
 
-void show_warning_message(const std::string& caption, const std::string& text) {
-  platform::show_warning_message(caption, text);
-}
-
-StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices) {
+// Everything below is handed `origin`.
+StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, const ServiceOrigin& origin) {
   StartupSteps steps;
-  static_cast<InstanceSteps&>(steps) = program_instance_steps(parts.listener, show_warning_message);
+  static_cast<InstanceSteps&>(steps) = program_instance_steps(parts.listener, platform::show_warning_message);
   auto& shell = parts.shell;
   auto& loop = parts.loop;
   auto& web_view = parts.web_view;
@@ -88,7 +85,7 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices) {
     return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
                        choices.data_folder_rules);
   };
-  steps.register_url_protocol = [](const std::string& program_path) { register_url_protocol(program_path); };
+  steps.register_url_protocol = register_url_protocol;
   steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
@@ -105,16 +102,14 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices) {
     loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
     return loop->proxy();
   };
-  steps.remove_leftover_old_program = [](const std::string& program_path) {
-    remove_leftover_old_program(program_path);
-  };
+  steps.remove_leftover_old_program = remove_leftover_old_program;
   if (build_config::self_update) {
     steps.start_updater = [](EventLoopProxy proxy, const std::string& program_path) {
       std::thread(run_updater, std::move(proxy), program_path).detach();
     };
   }
-  steps.start_bridge_server = [&listener = parts.listener](EventLoopProxy proxy) {
-    std::thread(run_bridge_server, std::move(proxy), std::move(*listener)).detach();
+  steps.start_bridge_server = [&listener = parts.listener, &origin](EventLoopProxy proxy) {
+    std::thread(run_bridge_server, std::move(proxy), std::move(*listener), origin).detach();
   };
   steps.start_key_watcher = [](EventLoopProxy proxy, std::shared_ptr<KeyWatchState> state) {
     std::thread([proxy = std::move(proxy), state = std::move(state)] { run_key_watcher(proxy, *state); }).detach();
@@ -132,8 +127,8 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices) {
   steps.ui_timers = {platform::start_ui_timer, platform::cancel_ui_timer};
   steps.on_network_back = platform::on_network_back;
   steps.open_external = open_in_browser;
-  steps.run_event_loop = [&shell, &loop, &web_view](OfflineRetry& retry) -> int {
-    EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry);
+  steps.run_event_loop = [&shell, &loop, &web_view, &origin](OfflineRetry& retry) -> int {
+    EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry, origin);
     loop->attach(handler);
     shell->run(*loop);
   };
@@ -143,20 +138,24 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices) {
 
 }  // namespace
 
+// The built-in origin is read here (and, for the start URL it hands over, by the Linux program's
+// first part) and handed to everything else.
 int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+  const ServiceOrigin& origin = built_in_service_origin();
   ProgramParts parts;
-  const StartupSteps steps = program_steps(parts, choices);
+  const StartupSteps steps = program_steps(parts, choices, origin);
   PageCommandActions actions = system_page_command_actions();
-  return run_startup(arguments, steps, actions);
+  return run_startup(arguments, steps, actions, origin);
 }
 
 int run_program_after_claim(const std::vector<std::string>& arguments, const ProgramChoices& choices,
                             platform::Listener listener) {
+  const ServiceOrigin& origin = built_in_service_origin();
   ProgramParts parts;
   parts.listener = std::move(listener);
-  const StartupSteps steps = program_steps(parts, choices);
+  const StartupSteps steps = program_steps(parts, choices, origin);
   PageCommandActions actions = system_page_command_actions();
-  return run_running_instance(read_start_options(arguments), steps, actions);
+  return run_running_instance(read_start_options(arguments, origin), steps, actions, origin);
 }
 
 }  // namespace zelk

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/core/single_instance.h"
-#include "app/core/start_options.h"
 
 namespace zelk {
 
@@ -46,6 +45,6 @@ struct InstanceSteps {
 // The first step of every start: true when this process has claimed the port and runs the window.
 // False once it has handed its start URL over, or told the user that some other program holds
 // the port; the process then ends with exit code 0 and does nothing else.
-bool become_running_instance(const StartOptions& options, const InstanceSteps& steps);
+bool become_running_instance(bool restart, const std::string& start_url, const InstanceSteps& steps);
 
 }  // namespace zelk

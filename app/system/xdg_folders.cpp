@@ -7,14 +7,6 @@
 namespace zelk {
 namespace {
 
-std::optional<platform::Path> absolute_variable(const EnvironmentLookup& environment, const char* name) {
-  const std::optional<std::string> value = environment(name);
-  if (!value || value->empty()) return std::nullopt;
-  platform::Path path = path_from_utf8(*value);
-  if (!path.is_absolute()) return std::nullopt;
-  return path;
-}
-
 // The value of one XDG_DESKTOP_DIR="..." line; nothing when the line is another one or malformed.
 std::optional<platform::Path> desktop_from_line(std::string_view line, const platform::Path& home) {
   constexpr std::string_view key = "XDG_DESKTOP_DIR";
@@ -73,12 +65,12 @@ std::vector<platform::Path> system_data_folders(const std::optional<std::string>
 }  // namespace
 
 std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment) {
-  const std::optional<platform::Path> home = absolute_variable(environment, "HOME");
+  const std::optional<platform::Path> home = platform::absolute_folder_variable(environment, "HOME");
   if (!home) return std::nullopt;
   XdgFolders folders;
   folders.home = *home;
-  folders.data_home = absolute_variable(environment, "XDG_DATA_HOME").value_or(*home / ".local" / "share");
-  folders.config_home = absolute_variable(environment, "XDG_CONFIG_HOME").value_or(*home / ".config");
+  folders.data_home = platform::absolute_folder_variable(environment, "XDG_DATA_HOME").value_or(*home / ".local" / "share");
+  folders.config_home = platform::absolute_folder_variable(environment, "XDG_CONFIG_HOME").value_or(*home / ".config");
   folders.data_dirs = system_data_folders(environment("XDG_DATA_DIRS"));
   return folders;
 }

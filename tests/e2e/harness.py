@@ -263,6 +263,17 @@ def port_open(port):
         return probe.connect_ex(("127.0.0.1", port)) == 0
 
 
+def window_pixels(s, window):
+    """A window's pixels as raw RGB bytes; empty when it cannot be read. import grabs the X server
+    while it reads, so one that hangs on a window being destroyed is cut off rather than left to
+    stop every client of the display."""
+    try:
+        return subprocess.run(["import", "-display", s.display, "-window", str(window), "-depth", "8", "rgb:-"],
+                              capture_output=True, timeout=10).stdout
+    except subprocess.TimeoutExpired:
+        return b""
+
+
 def wait_until(condition, timeout, message):
     end = time.monotonic() + timeout
     while time.monotonic() < end:

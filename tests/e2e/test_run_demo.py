@@ -25,9 +25,7 @@ DEMO_BACKGROUND = bytes((0x14, 0x1B, 0x23))
 
 
 def shows_demo_page(s, window):
-    pixels = subprocess.run(["import", "-display", s.display, "-window", str(window), "-depth", "8", "rgb:-"],
-                            capture_output=True).stdout
-    return pixels[:3] == DEMO_BACKGROUND
+    return harness.window_pixels(s, window)[:3] == DEMO_BACKGROUND
 
 
 def press(s, window, *keys):
@@ -64,6 +62,8 @@ def demo_keeps_to_its_profile_and_serves_a_restarted_instance(s):
     # "restart", the next button: a new instance comes up while the script still serves the page.
     press(s, window, "Tab", "Return")
     harness.wait_until(lambda: demo_pids() and demo_pids() != first, 10, "no restarted instance")
+    # The old window must be gone first: reading a window while it is destroyed fails.
+    harness.wait_until(lambda: first[0] not in demo_pids(), 10, "the first instance did not end")
     window = s.main_window(timeout=10)
     harness.wait_until(lambda: shows_demo_page(s, window), 20, "the restarted instance shows no demo page")
     check(script.poll() is None, "the script ended with the instance it started")
