@@ -121,8 +121,9 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, c
   };
   steps.check_data_folder = check_writable_folder;
   steps.build_web_view = [&shell, &web_view](platform::WebViewBuilder builder) {
-    web_view = platform::build_web_view(*shell, std::move(builder));
-    return web_view.get();
+    platform::WebViewBuild built = platform::build_web_view(*shell, std::move(builder));
+    web_view = std::move(built.view);
+    return BuiltWebView{web_view.get(), std::move(built.failure)};
   };
   steps.ui_timers = {platform::start_ui_timer, platform::cancel_ui_timer};
   steps.on_network_back = platform::on_network_back;

@@ -23,6 +23,13 @@
 
 namespace zelk {
 
+// The web view the program owns, or why it could not be built (the failed step and the engine's
+// code, e.g. "CreateCoreWebView2Controller failed: 0x80004005").
+struct BuiltWebView {
+  platform::WebView* view = nullptr;
+  std::string failure;
+};
+
 // The instance decision's steps first (its warning box also serves the later failures), then the
 // running instance's.
 struct StartupSteps : InstanceSteps {
@@ -45,8 +52,8 @@ struct StartupSteps : InstanceSteps {
   std::function<FolderCheck(const platform::Path& folder)> check_data_folder;
   // False when the system refuses the window.
   std::function<bool(bool minimised)> build_main_window;
-  // The web view, which the program owns; null when it cannot be built.
-  std::function<platform::WebView*(platform::WebViewBuilder builder)> build_web_view;
+  // The web view, which the program owns; no view when it cannot be built.
+  std::function<BuiltWebView(platform::WebViewBuilder builder)> build_web_view;
   // One-shot timers on the UI thread for the offline page's tries.
   RetryTimers ui_timers;
   // Calls back on the UI thread whenever the network is there again; empty where the system says

@@ -9,14 +9,17 @@ namespace {
 
 constexpr char extension_file_name[] = "zelkvoice-web-extension.so";
 
-GVariant* scope_variant(const AddressScope& scope) {
-  GVariantBuilder prefixes;
-  g_variant_builder_init(&prefixes, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const std::string& prefix : scope.prefixes) g_variant_builder_add(&prefixes, "s", prefix.c_str());
-  GVariantBuilder exact;
-  g_variant_builder_init(&exact, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const std::string& whole : scope.exact) g_variant_builder_add(&exact, "s", whole.c_str());
-  return g_variant_new(top_level_scope_format, &prefixes, &exact);
+GVariant* strings_variant(const std::vector<std::string>& strings) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const std::string& text : strings) g_variant_builder_add(&builder, "s", text.c_str());
+  return g_variant_builder_end(&builder);
+}
+
+GVariant* scopes_variant(const AddressScope& top_level, const AddressScope& trusted_frames) {
+  GVariant* parts[] = {strings_variant(top_level.prefixes), strings_variant(top_level.exact),
+                       strings_variant(trusted_frames.prefixes), strings_variant(trusted_frames.exact)};
+  return g_variant_new_tuple(parts, 4);
 }
 
 }  // namespace
@@ -28,13 +31,15 @@ std::optional<std::filesystem::path> web_extension_folder(const std::filesystem:
   return file->parent_path();
 }
 
-bool load_web_extension(WebKitWebContext* context, const AddressScope& scope) {
+bool load_web_extension(WebKitWebContext* context, const AddressScope& top_level_scope,
+                        const AddressScope& trusted_frames) {
   const std::string program = program_path();
   if (program.empty()) return false;
   const std::optional<std::filesystem::path> folder = web_extension_folder(program);
   if (!folder) return false;
   webkit_web_context_set_web_extensions_directory(context, folder->c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(context, scope_variant(scope));
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 scopes_variant(top_level_scope, trusted_frames));
   return true;
 }
 
