@@ -103,6 +103,45 @@ def the_game_pairs_through_the_bridge(s):
     check(not any(line.startswith("hash #Other") for line in s.report_lines()), s.report_lines())
 
 
+def idle_clients_do_not_hold_up_the_game_or_a_pairing_link(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+
+    def behind_idle_clients(request):
+        """Runs `request` behind 20 connections that send nothing; how long it took. The idle ones
+        must be dropped without an answer."""
+        idle = [socket.create_connection(("127.0.0.1", harness.INSTANCE_PORT), timeout=10) for _ in range(20)]
+        time.sleep(0.05)  # the app takes the first of them
+        started = time.monotonic()
+        request()
+        took = time.monotonic() - started
+        for client in idle:
+            try:
+                dropped = client.recv(4096)
+            except ConnectionResetError:
+                dropped = b""
+            check(dropped == b"", f"an idle client got an answer: {dropped!r}")
+            client.close()
+        return took
+
+    # One after the other: two hash changes in a row would both report the later hash.
+    answer = []
+    posted = behind_idle_clients(lambda: answer.append(
+        harness.post("/pair/Game1", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})[0]))
+    check(answer == [204], f"the game's POST got {answer}")
+    s.wait_report("hash #Game1")
+    second = []
+    linked = behind_idle_clients(lambda: (second.append(s.start_app("zelkvoice://pair/Link1")),
+                                          s.wait_report("hash #Link1")))
+    print(f"behind 20 idle clients: the game's POST answered after {posted * 1000:.0f} ms, a second start's "
+          f"link reached the page after {linked * 1000:.0f} ms")
+    check(posted < 1, f"the game's POST waited {posted:.2f} s")
+    check(linked < 1, f"the pairing link reached the page after {linked:.2f} s")
+    check(harness.wait_exit(second[0], 5) == 0, "second start exit code")
+
+
 def the_same_or_another_pairing_link_keeps_the_page_running(s):
     # A reload would show as a second "loaded" line and a new page id with its counter from 0.
     s.write_page("""<script>
@@ -262,4 +301,5 @@ if __name__ == "__main__":
                  a_link_handed_over_while_the_first_page_loads_reaches_it,
                  a_port_held_by_ended_connections_or_a_late_listener_is_waited_for,
                  a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running,
+                 idle_clients_do_not_hold_up_the_game_or_a_pairing_link,
                  a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box])
