@@ -75,14 +75,12 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
 int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
                 const ServiceOrigin& origin) {
   const StartOptions options = read_start_options(arguments, origin);
+  if (!become_running_instance(options.restart, options.start_url, steps)) return 0;
+  return run_running_instance(options, steps, actions, origin);
+}
 
-  const StartRole role = settle_start_role(
-      options.restart, {steps.claim_single_instance, [&] { return steps.hand_over_start_url(options.start_url); },
-                        steps.pause});
-  if (role != StartRole::running_instance) {
-    if (role == StartRole::port_taken) steps.show_warning_message(port_taken_caption, port_taken_text);
-    return 0;
-  }
+int run_running_instance(const StartOptions& options, const StartupSteps& steps, PageCommandActions& actions,
+                         const ServiceOrigin& origin) {
   if (steps.open_display) steps.open_display();
 
   const std::string program_path = steps.program_path();

@@ -1,8 +1,7 @@
 #include "platform/linux/web_extension_host.h"
 
-#include <system_error>
-
 #include "platform/environment.h"
+#include "platform/linux/program_files.h"
 #include "platform/linux/web_extension/messages.h"
 
 namespace zelk::platform {
@@ -26,13 +25,10 @@ GVariant* scopes_variant(const AddressScope& top_level, const AddressScope& trus
 }  // namespace
 
 std::optional<std::filesystem::path> web_extension_folder(const std::filesystem::path& program_path) {
-  const std::filesystem::path program_folder = program_path.parent_path();
-  for (const std::filesystem::path& folder :
-       {program_folder / "web-extension", program_folder / ".." / "lib" / "zelkvoice" / "web-extension"}) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(folder / extension_file_name, error)) return folder.lexically_normal();
-  }
-  return std::nullopt;
+  const std::optional<std::filesystem::path> file =
+      find_program_file(program_path, std::filesystem::path("web-extension") / extension_file_name);
+  if (!file) return std::nullopt;
+  return file->parent_path();
 }
 
 bool load_web_extension(WebKitWebContext* context, const AddressScope& top_level_scope,

@@ -1,5 +1,5 @@
-// The WebView2 backend of platform/web_view.h, on the SDK header and WebView2Loader.dll (linked at
-// load time).
+// The WebView2 backend of platform/web_view.h, on the SDK header and WebView2Loader.dll (loaded
+// from the program's folder when the web view is built: webview2_loader.h).
 //
 // Supports: the engine options as Chromium switches, the user's UI language for the browser's own
 // menus, the user data folder, a controller in a child window that fills the main window and hears
@@ -41,6 +41,7 @@
 #include "platform/windows/message_pump.h"
 #include "platform/windows/web_view_events.h"
 #include "platform/windows/web_view_window.h"
+#include "platform/windows/webview2_loader.h"
 #include "platform/windows/wide.h"
 
 namespace zelk::platform {
@@ -258,6 +259,10 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
   // WebView2 needs a single-threaded apartment on its UI thread; S_FALSE: the shell made it already.
   const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(apartment)) return {nullptr, failure("CoInitializeEx", apartment)};
+  const CreateEnvironmentWithOptions create_environment = webview2_environment_factory();
+  if (create_environment == nullptr) {
+    return {nullptr, "WebView2Loader.dll or its CreateCoreWebView2EnvironmentWithOptions not found beside the program"};
+  }
 
   const ComPtr<ICoreWebView2EnvironmentOptions> options =
       make_environment_options(to_wide(chromium_switches(builder.engine)), user_interface_language());
@@ -267,7 +272,7 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
       wait_for_creation<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [&](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-            return CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder.c_str(), options.get(), handler);
+            return create_environment(nullptr, data_folder.c_str(), options.get(), handler);
           });
   if (!environment.object) return {nullptr, failure("CreateCoreWebView2EnvironmentWithOptions", environment.result)};
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """One running instance: later starts hand over their link; the bridge pairs from the game's pages."""
 import os
+import re
 import shutil
 import signal
 import socket
@@ -22,6 +23,16 @@ def integration_files(s):
     return {path: (os.stat(path).st_ino, os.stat(path).st_mtime_ns) for path in paths if os.path.exists(path)}
 
 
+# What a second start must not load: the window library and every part of GTK and WebKitGTK.
+WINDOW_PARTS = re.compile(r"zelkvoice-window|gtk|gdk|webkit|javascriptcore|soup", re.IGNORECASE)
+
+
+def loaded_files(trace_prefix, pid):
+    """The files the dynamic loader loaded into process `pid`, from its LD_DEBUG=files trace."""
+    with open(f"{trace_prefix}.{pid}", encoding="utf-8", errors="replace") as trace:
+        return re.findall(r"\bfile=(\S+)", trace.read())
+
+
 def later_starts_hand_over_and_bring_the_window_to_the_front(s):
     s.write_page("<p>running</p>")
     s.start_server()
@@ -35,13 +46,19 @@ def later_starts_hand_over_and_bring_the_window_to_the_front(s):
     # A pairing link: the second process ends at once, the running page gets the token.
     game = s.start_game_window()
     check(s.focused_window() == game, "the game window should have the focus first")
-    second = s.start_app("zelkvoice://pair/Tok-1.a@b/rest")
+    trace = os.path.join(s.root, "second-start-files")
+    second = s.start_app("zelkvoice://pair/Tok-1.a@b/rest", env={"LD_DEBUG": "files", "LD_DEBUG_OUTPUT": trace})
     check(harness.wait_exit(second, 5) == 0, "second start exit code")
     s.wait_report("hash #Tok-1.a@b")
+    # It handed over without loading anything of the window or the web engine.
+    loaded = loaded_files(trace, second.pid)
+    check(any(os.path.basename(file) == "libc.so.6" for file in loaded), f"no loader trace: {loaded!r}")
+    check(not [file for file in loaded if WINDOW_PARTS.search(file)], f"the second start loaded {loaded!r}")
     harness.wait_until(lambda: s.focused_window() == window, 5, "the app window did not come to the front")
 
-    # A plain start, from a copy elsewhere (a registration would now differ and be rewritten): the
-    # window comes forward again, the page is not reloaded.
+    # A plain start, from a copy elsewhere (a registration would now differ and be rewritten), of
+    # the program alone, without its window library, which a second start never needs: the window
+    # comes forward again, the page is not reloaded.
     s.x("xdotool", "windowfocus", "--sync", str(game))
     other = os.path.join(s.root, "elsewhere", "zelkvoice")
     os.makedirs(os.path.dirname(other))

@@ -2,6 +2,7 @@
 what each handler decides, the scripts that key and typing events evaluate, the page's "quit" and
 "restart", a second start's pairing link and the offline page's tries."""
 import os
+import re
 import subprocess
 import time
 
@@ -370,6 +371,23 @@ def a_second_start_hands_over_its_pairing_link(s):
     handoffs.sort()
     print(f"handoff, second start to Navigate: min {handoffs[0]:.0f} ms, median {handoffs[len(handoffs) // 2]:.0f} ms,"
           f" max {handoffs[-1]:.0f} ms")
+
+    # It loads nothing that only the running instance needs: not the WebView2 loader (the double
+    # sees no call from it), neither COM nor the downloader.
+    trace = os.path.join(s.root, "second-start.trace")
+    mark = len(s.calls())
+    with open(trace, "w") as out:
+        second = subprocess.Popen([wine_app.WINE_RUN, s.program, "zelkvoice://pair/traced"],
+                                  env={**s.env, "WINEDEBUG": "+loaddll"}, stdout=subprocess.DEVNULL, stderr=out)
+        check(wait_exit(second, 30) == 0, "the traced second start did not end with exit code 0")
+    check(appears(s, call("ICoreWebView2.Navigate", HOME_URL + "#traced"), mark, 20), "no Navigate to #traced")
+    with open(trace, encoding="utf-8", errors="replace") as source:
+        loaded = {re.split(r"[\\/]+", path)[-1].lower() for path in re.findall(r'Loaded L"([^"]+)"', source.read())}
+    check("ws2_32.dll" in loaded, f"no loader trace: {sorted(loaded)}")
+    check(not loaded & {"webview2loader.dll", "ole32.dll", "combase.dll", "urlmon.dll"},
+          f"the second start loaded {sorted(loaded)}")
+    check(not [entry for entry in s.calls()[mark:] if entry.get("call") == "CreateCoreWebView2EnvironmentWithOptions"],
+          "the second start called the WebView2 loader")
 
     # Without a link the window comes back, but the page is not loaded again.
     s.probe("--show", "minimise", "--until", "minimised")
