@@ -69,6 +69,17 @@ bool write_file_atomically(const Path& file, std::string_view bytes, FileMode mo
 // True when nothing is left under the name (also when nothing was there).
 bool remove_file(const Path& file);
 
+// The folder and everything in it; links inside are removed, never followed. True when nothing
+// is left under the name (also when nothing was there).
+bool remove_tree(const Path& folder);
+
+// Removes the folder only when it is empty; true when it is gone (also when it never was).
+bool remove_empty_folder(const Path& folder);
+
+// Whether no other process holds the file open in a way that keeps it from being deleted (Windows:
+// opened without FILE_SHARE_DELETE). True for a file that is not there.
+bool can_be_deleted(const Path& file);
+
 // Both name one file (through links and letter case too); false when either cannot be resolved.
 bool same_file(const Path& a, const Path& b);
 

@@ -9,10 +9,12 @@
 #include "app/core/start_role.h"
 #include "app/core/version.h"
 #include "app/webview/service_url.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/linux/program_library.h"
 #include "platform/net.h"
 #include "platform/process.h"
+#include "program/command_action.h"
 #include "program/instance_steps.h"
 #include "program/start_options.h"
 #include "program/window_library.h"
@@ -51,6 +53,18 @@ void show_warning_message(const std::string& caption, const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace zelk;
+  // None of these starts an instance; only the uninstall needs the library (its boxes, its files).
+  const CommandAction action = read_command_action(platform::command_line_arguments(argc, argv));
+  if (action.kind == CommandAction::Kind::help || action.kind == CommandAction::Kind::version) {
+    (void)platform::write_standard_output(action.kind == CommandAction::Kind::help ? usage_text() : version_text());
+    platform::exit_process(0);
+  }
+  if (action.kind == CommandAction::Kind::uninstall) {
+    std::string error;
+    const WindowLibrary* library = load_window_library(error);
+    if (library == nullptr) fail_internal(("cannot load the uninstall: " + error).c_str());
+    platform::exit_process(library->run_uninstall(argc, argv));
+  }
   std::optional<platform::Listener> listener;
   const InstanceSteps steps = program_instance_steps(listener, show_warning_message);
   // The start URL it hands over; the window library reads the origin again for everything else.

@@ -13,11 +13,14 @@
 #include "app/keys/key_watcher_thread.h"
 #include "app/system/first_run.h"
 #include "app/system/system_integration.h"
+#include "app/system/uninstall_integration.h"
 #include "app/update/updater.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/window_settings.h"
 #include "assets/window_icon.h"
 #include "platform/browser.h"
+#include "platform/console.h"
+#include "platform/debug_output.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/network_monitor.h"
@@ -25,6 +28,7 @@
 #include "platform/ui_timer.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
+#include "program/command_action.h"
 #include "program/event_handler.h"
 #include "program/event_loop.h"
 #include "program/instance_steps.h"
@@ -65,6 +69,54 @@ void open_in_browser(const std::string& url) {
   }
 }
 
+std::optional<platform::Path> app_data_folder(const ProgramChoices& choices) {
+  return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
+                     choices.data_folder_rules);
+}
+
+UninstallDialogs uninstall_dialogs() {
+  UninstallDialogs dialogs;
+  dialogs.ask = [](const std::string& text) { return platform::ask_question(uninstall_caption, text); };
+  dialogs.tell = [](const std::string& text) { platform::show_information_message(uninstall_caption, text); };
+  dialogs.warn = [](const std::string& text) { platform::show_warning_message(uninstall_caption, text); };
+  return dialogs;
+}
+
+// For whoever started the program from a command line; a box where there is none.
+int print_for_the_user(const std::string& text) {
+  if (!platform::write_standard_output(text)) platform::show_information_message(main_window_title, text);
+  return 0;
+}
+
+}  // namespace
+
+std::optional<int> run_command_action(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+  // None of these starts an instance: no port, no registry value, no window.
+  const CommandAction action = read_command_action(arguments);
+  switch (action.kind) {
+    case CommandAction::Kind::help:
+      return print_for_the_user(usage_text());
+    case CommandAction::Kind::version:
+      return print_for_the_user(version_text());
+    case CommandAction::Kind::uninstall: {
+      const std::optional<platform::Path> folder = app_data_folder(choices);
+      if (!folder) {
+        platform::write_debug_output("ZelkVoice uninstall: no data folder");
+        return 1;
+      }
+      return uninstall(platform::program_path(), *folder, action.quiet, uninstall_dialogs());
+    }
+    case CommandAction::Kind::finish_uninstall:
+      finish_uninstall(action.waited_handle, action.program_path);
+      return 0;
+    case CommandAction::Kind::start:
+      break;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
 // What the running instance owns while it starts; the steps below fill it in.
 struct ProgramParts {
   std::optional<platform::Listener> listener;
@@ -81,11 +133,12 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, c
   auto& loop = parts.loop;
   auto& web_view = parts.web_view;
   steps.program_path = [] { return platform::program_path(); };
-  steps.data_folder = [&choices] {
-    return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
-                       choices.data_folder_rules);
+  steps.data_folder = [&choices] { return app_data_folder(choices); };
+  // The installed-apps entry goes with the protocol: a moved or updated program stays right.
+  steps.register_url_protocol = [](const std::string& program_path) {
+    register_url_protocol(program_path);
+    write_uninstall_entry(program_path);
   };
-  steps.register_url_protocol = register_url_protocol;
   steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
@@ -142,6 +195,7 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, c
 // The built-in origin is read here (and, for the start URL it hands over, by the Linux program's
 // first part) and handed to everything else.
 int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+  if (const std::optional<int> code = run_command_action(arguments, choices)) return *code;
   const ServiceOrigin& origin = built_in_service_origin();
   ProgramParts parts;
   const StartupSteps steps = program_steps(parts, choices, origin);

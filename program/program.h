@@ -1,5 +1,6 @@
 #pragma once
 // The whole app, as every OS's entry point runs it: the real pieces passed to the start-up order.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct ProgramChoices {
   // Linux: the window needs the X server that DISPLAY names, and a start without one says so.
   bool needs_x_display = false;
 };
+
+// "--help", "--version", "--uninstall [--quiet]" (program/command_action.h): their exit code, once
+// done; nothing when the arguments ask for an ordinary start.
+std::optional<int> run_command_action(const std::vector<std::string>& arguments, const ProgramChoices& choices);
 
 // `arguments` begins with the program name. Returns the exit code when start-up ends early (a
 // handoff, the missing-engine path); otherwise the event loop ends the process itself.

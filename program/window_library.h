@@ -11,7 +11,7 @@ namespace zelk {
 inline constexpr char window_library_file_name[] = "window/zelkvoice-window.so";
 inline constexpr char window_library_symbol[] = "zelk_window_library";
 // Raised with every change to WindowLibrary.
-inline constexpr int window_library_interface = 1;
+inline constexpr int window_library_interface = 2;
 
 // What the library offers the program, under the name window_library_symbol.
 struct WindowLibrary {
@@ -22,6 +22,8 @@ struct WindowLibrary {
   // Start-up after the claim, with the claimed socket's descriptor (the library takes it over).
   // Returns the exit code when start-up ends early; otherwise the event loop ends the process.
   int (*run_after_claim)(int argc, char** argv, int listener);
+  // "--uninstall [--quiet]", which needs the library's boxes and what the app wrote: its exit code.
+  int (*run_uninstall)(int argc, char** argv);
   // The warning box, for the start that finds some other program on the port.
   void (*show_warning_message)(const char* caption, const char* text);
 };

@@ -58,6 +58,19 @@ std::vector<std::string> handed_on_arguments(const std::vector<std::string>& ins
   return std::vector<std::string>(installer_arguments.begin() + 1, installer_arguments.end());
 }
 
+platform::UninstallEntryFacts installer_entry_facts(const std::string& program_file, std::uint64_t size_bytes,
+                                                    const std::string& install_date) {
+  platform::UninstallEntryFacts facts;
+  facts.name = product_name;
+  facts.program_path = program_file;
+  facts.version = ZELK_SETUP_APP_VERSION;
+  facts.publisher = ZELK_SETUP_PUBLISHER;
+  facts.about_url = ZELK_SETUP_SERVICE_ORIGIN;
+  facts.size_bytes = size_bytes;
+  facts.install_date = install_date;
+  return facts;
+}
+
 InstallerOutcome run_installer(const std::optional<std::string>& target_folder, const std::string& installer_path,
                                const std::vector<std::string>& installer_arguments, const InstallerPayloads& payloads,
                                const InstallerSystem& system) {
@@ -80,6 +93,9 @@ InstallerOutcome run_installer(const std::optional<std::string>& target_folder, 
   if (const auto error = setup_error(program_ok, loader_ok)) {
     system.show_error(*error);
     return InstallerOutcome::setup_failed;
+  }
+  if (system.write_uninstall_entry) {
+    system.write_uninstall_entry(program_file, payloads.loader.size() + payloads.program.size());
   }
   if (!system.start(program_file, handed_on_arguments(installer_arguments))) {
     system.show_error(start_failed_message);

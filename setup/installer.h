@@ -1,13 +1,18 @@
 #pragma once
 // What the installer does, with its file and process operations passed in. Paths are UTF-8 text
 // as the OS spells them (see platform/path.h for why not std::filesystem).
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/uninstall_entry.h"
+
 namespace zelk::setup {
+
+inline constexpr char product_name[] = "ZelkVoice";
 
 inline constexpr char program_file_name[] = "ZelkVoice.exe";
 inline constexpr char loader_file_name[] = "WebView2Loader.dll";
@@ -29,6 +34,9 @@ struct InstallerSystem {
   std::function<bool(const std::string& path)> exists;
   std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> start;
   std::function<void(const std::string& text)> show_error;
+  // The installed-apps entry for the program file, whose folder's program files take
+  // `size_bytes`; empty where there is none (the entry is best effort, like the app's own write).
+  std::function<void(const std::string& program_file, std::uint64_t size_bytes)> write_uninstall_entry;
 };
 
 enum class InstallerOutcome { same_file, setup_failed, started, start_failed };
@@ -52,7 +60,12 @@ std::optional<std::string> setup_error(bool program_ok, bool loader_ok);
 // The installer's arguments (its own name first, as the command line was split) without its name.
 std::vector<std::string> handed_on_arguments(const std::vector<std::string>& installer_arguments);
 
-// One run: guard, loader, program, then start or one of the two messages. `target_folder` is the
+// The entry's facts for the carried program: the version, publisher and service origin it was
+// built with, and `install_date` (YYYYMMDD).
+platform::UninstallEntryFacts installer_entry_facts(const std::string& program_file, std::uint64_t size_bytes,
+                                                    const std::string& install_date);
+
+// One run: guard, loader, program, the installed-apps entry, then start or one of the two messages. `target_folder` is the
 // data folder; without one nothing can be set up.
 InstallerOutcome run_installer(const std::optional<std::string>& target_folder, const std::string& installer_path,
                                const std::vector<std::string>& installer_arguments, const InstallerPayloads& payloads,

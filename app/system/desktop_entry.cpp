@@ -62,6 +62,49 @@ bool lists_item(std::string_view list, std::string_view item) {
   return false;
 }
 
+// A string value of a key file as it reads: the reverse of escape_key_file_value.
+std::string unescape_key_file_value(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    const char code = value[++i];
+    out += code == 's' ? ' ' : code == 'n' ? '\n' : code == 't' ? '\t' : code == 'r' ? '\r' : code;
+  }
+  return out;
+}
+
+// What the [Desktop Entry] group says of the program it starts.
+struct MainGroup {
+  std::optional<std::string> program;  // the first argument of Exec
+  bool opens_links = false;            // MimeType lists the zelkvoice: scheme
+  bool hidden = false;
+};
+
+MainGroup read_main_group(std::string_view entry_text) {
+  MainGroup group;
+  bool in_main_group = false;
+  while (!entry_text.empty()) {
+    const std::size_t end = entry_text.find('\n');
+    const std::string_view line = trim_blanks(entry_text.substr(0, end));
+    entry_text.remove_prefix(end == std::string_view::npos ? entry_text.size() : end + 1);
+    if (!line.empty() && line.front() == '[') {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!in_main_group || equals == std::string_view::npos) continue;
+    const std::string_view key = trim_blanks(line.substr(0, equals));
+    const std::string_view value = trim_blanks(line.substr(equals + 1));
+    if (key == "Exec") group.program = exec_program(unescape_key_file_value(value));
+    if (key == "MimeType") group.opens_links = lists_item(value, url_scheme_mime_type);
+    if (key == "Hidden") group.hidden = value == "true";
+  }
+  return group;
+}
+
 }  // namespace
 
 std::string quote_exec_argument(std::string_view argument) {
@@ -125,27 +168,13 @@ std::string autostart_entry(std::string_view program_path, std::string_view prog
 }
 
 bool entry_serves_program(std::string_view entry_text, std::string_view program_path) {
-  bool in_main_group = false;
-  std::optional<std::string> program;
-  bool opens_links = false;
-  bool hidden = false;
-  while (!entry_text.empty()) {
-    const std::size_t end = entry_text.find('\n');
-    const std::string_view line = trim_blanks(entry_text.substr(0, end));
-    entry_text.remove_prefix(end == std::string_view::npos ? entry_text.size() : end + 1);
-    if (!line.empty() && line.front() == '[') {
-      in_main_group = line == "[Desktop Entry]";
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (!in_main_group || equals == std::string_view::npos) continue;
-    const std::string_view key = trim_blanks(line.substr(0, equals));
-    const std::string_view value = trim_blanks(line.substr(equals + 1));
-    if (key == "Exec") program = exec_program(value);
-    if (key == "MimeType") opens_links = lists_item(value, url_scheme_mime_type);
-    if (key == "Hidden") hidden = value == "true";
-  }
-  return program && *program == program_path && opens_links && !hidden;
+  const MainGroup group = read_main_group(entry_text);
+  return group.program && *group.program == program_path && group.opens_links && !group.hidden;
+}
+
+bool desktop_entry_runs(std::string_view entry_text, std::string_view program_path) {
+  const std::optional<std::string> program = read_main_group(entry_text).program;
+  return program && *program == program_path;
 }
 
 }  // namespace zelk

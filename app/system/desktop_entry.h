@@ -30,4 +30,8 @@ std::string autostart_entry(std::string_view program_path, std::string_view prog
 // the scheme, and it is not hidden. The program then writes no launcher or handler of its own.
 bool entry_serves_program(std::string_view entry_text, std::string_view program_path);
 
+// Whether a desktop entry's text starts `program_path`: its Exec line names it as the command, the
+// way the entries above write it. Entries that run another program are not the app's to remove.
+bool desktop_entry_runs(std::string_view entry_text, std::string_view program_path);
+
 }  // namespace zelk

@@ -38,7 +38,38 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+std::string_view value_of(std::string_view line) {
+  const std::string_view trimmed = trim_blanks(line);
+  const std::size_t equals = trimmed.find('=');
+  if (equals == std::string_view::npos) return {};
+  return trim_blanks(trimmed.substr(equals + 1));
+}
+
 }  // namespace
+
+std::string remove_default_application(std::string_view text, std::string_view mime_type,
+                                       std::string_view desktop_id) {
+  std::string out;
+  bool in_default_group = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    // The line with its line feed, so that what is kept is kept byte for byte.
+    const std::string_view whole = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(whole.size());
+    std::string_view line = whole;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (is_group_header(line)) {
+      in_default_group = trim_blanks(line) == default_group;
+    } else if (in_default_group && key_of(line) == mime_type) {
+      std::string_view value = value_of(line);
+      if (!value.empty() && value.back() == ';') value.remove_suffix(1);
+      if (trim_blanks(value) == desktop_id) continue;
+    }
+    out += whole;
+  }
+  return out;
+}
 
 std::string set_default_application(std::string_view text, std::string_view mime_type, std::string_view desktop_id) {
   const std::string entry = std::string(mime_type) + "=" + std::string(desktop_id) + ";";

@@ -3,8 +3,6 @@
 namespace zelk {
 namespace {
 
-constexpr char protocol_key[] = "Software\\Classes\\zelkvoice";
-
 std::string quoted(std::string_view program_path) {
   std::string out;
   out.reserve(program_path.size() + 2);
@@ -17,7 +15,7 @@ std::string quoted(std::string_view program_path) {
 }  // namespace
 
 std::vector<RegistryValue> url_protocol_values(std::string_view program_path) {
-  const std::string key = protocol_key;
+  const std::string key = url_protocol_key;
   return {
       {key, std::nullopt, "URL:ZelkVoice"},
       {key, "URL Protocol", ""},

@@ -14,6 +14,7 @@ struct RegistryValue {
   friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
 };
 
+inline constexpr char url_protocol_key[] = "Software\\Classes\\zelkvoice";
 inline constexpr char run_key[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr char run_value_name[] = "ZelkVoice";
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <system_error>
 
 namespace zelk::platform {
@@ -11,6 +12,13 @@ std::string program_path() {
   std::error_code error;
   const Path path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string() : path.string();
+}
+
+CalendarDate local_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 std::optional<std::string> environment_variable(const char* name) {

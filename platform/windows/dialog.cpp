@@ -5,11 +5,26 @@
 #include "platform/windows/wide.h"
 
 namespace zelk::platform {
+namespace {
 
-void show_warning_message(const std::string& caption, const std::string& text) {
+int show_box(const std::string& caption, const std::string& text, UINT style) {
   const std::wstring wide_caption = to_wide(caption);
   const std::wstring wide_text = to_wide(text);
-  MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), MB_OK | MB_ICONWARNING);
+  return MessageBoxW(nullptr, wide_text.c_str(), wide_caption.c_str(), style);
+}
+
+}  // namespace
+
+void show_warning_message(const std::string& caption, const std::string& text) {
+  (void)show_box(caption, text, MB_OK | MB_ICONWARNING);
+}
+
+void show_information_message(const std::string& caption, const std::string& text) {
+  (void)show_box(caption, text, MB_OK | MB_ICONINFORMATION);
+}
+
+bool ask_question(const std::string& caption, const std::string& text) {
+  return show_box(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 }  // namespace zelk::platform

@@ -43,6 +43,12 @@ std::optional<Path> temp_folder() {
   return Path(std::wstring(buffer, length));
 }
 
+CalendarDate local_date() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay};
+}
+
 std::vector<std::string> command_line_arguments(int, char**) {
   const wchar_t* line = GetCommandLineW();
   return split_command_line(from_wide(line));

@@ -6,6 +6,9 @@
 
 namespace zelk::platform {
 
+// Also how an uninstall finds the running instance's window.
+inline constexpr wchar_t main_window_class[] = L"ZelkVoiceMainWindow";
+
 class Win32MainWindow final : public MainWindow {
  public:
   explicit Win32MainWindow(HWND window) : window_(window) {}

@@ -27,7 +27,6 @@
 namespace zelk::platform {
 namespace {
 
-constexpr wchar_t main_window_class[] = L"ZelkVoiceMainWindow";
 constexpr wchar_t wake_window_class[] = L"ZelkVoiceWake";
 constexpr UINT wake_message = WM_APP + 1;
 constexpr DWORD main_window_style = WS_OVERLAPPEDWINDOW;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/registry.h"
 #include "platform/windows/wide.h"
 #include "setup/embedded_payloads.h"
 #include "setup/installer.h"
@@ -25,12 +26,22 @@ std::optional<std::string> temp_folder_text() {
   return zelk::platform::from_wide(folder->native());
 }
 
+void write_uninstall_entry(const std::string& program_file, std::uint64_t size_bytes) {
+  namespace platform = zelk::platform;
+  const platform::CalendarDate today = platform::local_date();
+  const auto facts = zelk::setup::installer_entry_facts(
+      program_file, size_bytes, platform::install_date_text(today.year, today.month, today.day));
+  (void)platform::write_user_values(platform::uninstall_entry_key(facts.name), platform::uninstall_entry_values(facts));
+}
+
 void install() {
   namespace platform = zelk::platform;
   const auto target_folder =
       zelk::setup::installer_target_folder(platform::environment_variable("LOCALAPPDATA"), temp_folder_text());
+  zelk::setup::InstallerSystem system = zelk::setup::system_installer(show_error);
+  system.write_uninstall_entry = write_uninstall_entry;
   zelk::setup::run_installer(target_folder, platform::program_path(), platform::command_line_arguments(0, nullptr),
-                             zelk::setup::embedded_payloads(), zelk::setup::system_installer(show_error));
+                             zelk::setup::embedded_payloads(), system);
 }
 
 }  // namespace

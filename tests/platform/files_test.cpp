@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "tests/support/files.h"
+#include "tests/support/fs_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk::platform {
@@ -39,6 +44,52 @@ TEST(Files, MakeFoldersWriteAndReadBack) {
   EXPECT_FALSE(size_of_file(file).has_value());
   EXPECT_FALSE(read_exactly(file, bytes, 0));
 }
+
+TEST(Files, RemoveTreeTakesEverythingAndRemoveEmptyFolderOnlyAnEmptyOne) {
+  testing::TempFolder temp;
+  const Path data = temp.path() / "Zelk";
+  ASSERT_TRUE(create_folders(data / "webview" / "EBWebView" / "Default"));
+  ASSERT_TRUE(write_file(data / "webview" / "EBWebView" / "Default" / "Cookies", "session"));
+  ASSERT_TRUE(write_file(data / "webview" / "top", "x"));
+  ASSERT_TRUE(write_file(data / "notes.txt", "mine"));
+  // Outside the tree, reached through a link inside it: it must stay.
+  const Path outside = temp.path() / "outside";
+  ASSERT_TRUE(create_folders(outside));
+  ASSERT_TRUE(write_file(outside / "keep", "k"));
+#ifndef _WIN32
+  std::filesystem::create_directory_symlink(outside, data / "webview" / "link");
+#endif
+
+  EXPECT_FALSE(remove_empty_folder(data)) << "it holds files";
+  EXPECT_TRUE(path_exists(data / "notes.txt"));
+  EXPECT_TRUE(remove_tree(data / "webview"));
+  EXPECT_FALSE(path_exists(data / "webview"));
+  EXPECT_EQ(read_file(outside / "keep"), std::optional<std::string>("k"));
+  EXPECT_TRUE(remove_tree(data / "webview")) << "nothing there is nothing left";
+
+  EXPECT_TRUE(remove_file(data / "notes.txt"));
+  EXPECT_TRUE(remove_empty_folder(data));
+  EXPECT_FALSE(path_exists(data));
+  EXPECT_TRUE(remove_empty_folder(data)) << "gone already";
+  EXPECT_TRUE(can_be_deleted(outside / "keep"));
+  EXPECT_TRUE(can_be_deleted(data / "missing")) << "nothing there can go";
+}
+
+#ifdef _WIN32
+TEST(Files, AFileHeldWithoutShareDeleteCannotBeDeleted) {
+  testing::TempFolder temp;
+  const Path file = temp.path() / "WebView2Loader.dll";
+  ASSERT_TRUE(write_file(file, "loader"));
+  for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
+    const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(can_be_deleted(file), (share & FILE_SHARE_DELETE) != 0) << share;
+    CloseHandle(held);
+  }
+  EXPECT_TRUE(can_be_deleted(file));
+  EXPECT_TRUE(path_exists(file)) << "asking deletes nothing";
+}
+#endif
 
 TEST(Files, AFileWhereAFolderShouldBeStopsTheFolders) {
   testing::TempFolder temp;

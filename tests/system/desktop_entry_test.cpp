@@ -83,3 +83,32 @@ TEST(EntryServesProgram, OnlyAVisibleLauncherThatStartsThisProgramAndOpensTheLin
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+TEST(DesktopEntryRuns, KnowsTheEntriesThatStartThisProgram) {
+  const std::string spaced = "/opt/Zelk Voice/zelkvoice";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string program;
+    bool runs;
+  } cases[] = {
+      {"launcher", launcher_entry("/usr/bin/zelkvoice", "/usr/bin"), "/usr/bin/zelkvoice", true},
+      {"link handler", url_handler_entry("/usr/bin/zelkvoice"), "/usr/bin/zelkvoice", true},
+      {"autostart", autostart_entry(spaced, "/opt/Zelk Voice"), spaced, true},
+      {"CR LF lines", "[Desktop Entry]\r\nExec=/usr/bin/zelkvoice --tray\r\n", "/usr/bin/zelkvoice", true},
+      {"quoted, escaped twice", launcher_entry("/opt/a\\b 100%/z", "/opt"), "/opt/a\\b 100%/z", true},
+      {"in another group", "[Desktop Action x]\nExec=/usr/bin/zelkvoice\n", "/usr/bin/zelkvoice", false},
+      {"another copy's", launcher_entry("/home/u/zelkvoice", "/home/u"), "/usr/bin/zelkvoice", false},
+      {"a longer name", "[Desktop Entry]\nExec=/usr/bin/zelkvoice2\n", "/usr/bin/zelkvoice", false},
+      {"named as an argument", "[Desktop Entry]\nExec=/usr/bin/env /usr/bin/zelkvoice\n", "/usr/bin/zelkvoice", false},
+      {"no Exec line", "[Desktop Entry]\nName=ZelkVoice\n", "/usr/bin/zelkvoice", false},
+      {"empty", "", "/usr/bin/zelkvoice", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(desktop_entry_runs(c.text, c.program), c.runs) << c.name;
+}
+
+}  // namespace
+}  // namespace zelk

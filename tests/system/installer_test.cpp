@@ -42,6 +42,7 @@ struct FakeSystem {
   std::vector<std::string> writes;
   std::vector<std::pair<std::string, std::vector<std::string>>> starts;
   std::vector<std::string> errors;
+  std::vector<std::pair<std::string, std::uint64_t>> entries;
 
   InstallerSystem system() {
     InstallerSystem s;
@@ -60,6 +61,9 @@ struct FakeSystem {
       return start_ok;
     };
     s.show_error = [this](const std::string& text) { errors.push_back(text); };
+    s.write_uninstall_entry = [this](const std::string& program, std::uint64_t size) {
+      entries.emplace_back(program, size);
+    };
     return s;
   }
 };
@@ -113,6 +117,10 @@ TEST(RunInstaller, DecidesBetweenStartAndTheTwoMessages) {
       EXPECT_EQ(fake.starts[0].first, join_path("/data/Zelk", "ZelkVoice.exe"));
       EXPECT_EQ(fake.starts[0].second, (std::vector<std::string>{"zelkvoice://pair/abc", "--tray"}));
     }
+    // The entry follows the files in place (also when the start then fails), never a failed setup.
+    const std::vector<std::pair<std::string, std::uint64_t>> entry{
+        {join_path("/data/Zelk", "ZelkVoice.exe"), payloads.loader.size() + payloads.program.size()}};
+    EXPECT_EQ(fake.entries, started ? entry : decltype(entry){}) << c.name;
   }
 }
 
@@ -121,6 +129,7 @@ TEST(RunInstaller, StartedAsTheProgramItselfDoesNothing) {
   fake.program_final = fake.installer_final;
   EXPECT_EQ(run_installer("/data/Zelk", "/x", arguments, payloads, fake.system()), InstallerOutcome::same_file);
   EXPECT_TRUE(fake.writes.empty());
+  EXPECT_TRUE(fake.entries.empty());
   EXPECT_TRUE(fake.starts.empty());
   EXPECT_TRUE(fake.errors.empty());
 }

@@ -13,6 +13,7 @@
 
 #include "app/system/desktop_entry.h"
 #include "app/system/system_integration.h"
+#include "app/system/uninstall_integration.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -385,6 +386,74 @@ TEST_F(LinuxIntegration, WithoutAHomeNothingIsWritten) {
   set_autostart("/opt/zelk/zelkvoice", true);
   EXPECT_FALSE(fs::exists(data_home));
   EXPECT_FALSE(fs::exists(config_home));
+}
+
+}  // namespace
+}  // namespace zelk
+
+namespace zelk {
+namespace {
+
+TEST_F(LinuxIntegration, UninstallRemovesOnlyWhatThisProgramWrote) {
+  for (const std::string& name : odd_folder_names) {
+    SCOPED_TRACE(name);
+    fs::remove_all(data_home);
+    fs::remove_all(config_home);
+    fs::remove_all(home);
+    const fs::path folder = temp.path() / name;
+    const std::string program = (folder / "zelkvoice").string();
+    write_file(folder / "zelkvoice.png", "icon bytes");
+    const std::string others =
+        "# the user's\r\n[Default Applications]\r\ntext/html=firefox.desktop\r\n\r\n[Added Associations]\r\n"
+        "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\r\nimage/png=eog.desktop;\r\n";
+    write_file(config_home / "mimeapps.list", others);
+    register_url_protocol(program);
+    create_shortcuts(program, true);
+    set_autostart(program, true);
+    ASSERT_NE(read_file(config_home / "mimeapps.list"), others);
+    // Another copy's entry of the same name on the desktop is not ours.
+    const std::string foreign = launcher_entry("/opt/other/zelkvoice", "/opt/other");
+    write_file(home / "Desktop" / launcher_entry_name, foreign);
+    fs::remove(data_home / "applications" / launcher_entry_name);
+    create_shortcuts(program, false);
+    const fs::path data_folder = data_home / "Zelk";
+    write_file(data_folder / "startmenu", "1");
+    write_file(data_folder / "webview" / "cookies", "session");
+
+    EXPECT_EQ(uninstall(program, data_folder, true), 0);
+    for (const fs::path& gone : {data_home / "applications" / url_handler_entry_name,
+                                 data_home / "applications" / launcher_entry_name,
+                                 data_home / "icons" / "hicolor" / "64x64" / "apps" / "zelkvoice.png",
+                                 config_home / "autostart" / launcher_entry_name, data_folder / "startmenu"}) {
+      EXPECT_FALSE(fs::exists(gone)) << gone;
+    }
+    EXPECT_EQ(read_file(config_home / "mimeapps.list"), others);
+    EXPECT_EQ(read_file(home / "Desktop" / launcher_entry_name), foreign);
+    // Quiet keeps the log-in.
+    EXPECT_EQ(read_file(data_folder / "webview" / "cookies"), "session");
+  }
+  EXPECT_TRUE(temporary_leftovers().empty());
+}
+
+TEST_F(LinuxIntegration, UninstallTakesTheDataFolderOnlyWhenNothingElseIsInIt) {
+  const std::string program = (temp.path() / "bin" / "zelkvoice").string();
+  const fs::path data_folder = data_home / "Zelk";
+  write_file(data_folder / "startmenu", "1");
+  EXPECT_EQ(uninstall(program, data_folder, true), 0);
+  EXPECT_FALSE(fs::exists(data_folder));
+
+  write_file(data_folder / "startmenu", "1");
+  write_file(data_folder / "notes.txt", "mine");
+  EXPECT_EQ(uninstall(program, data_folder, true), 0);
+  EXPECT_EQ(read_file(data_folder / "notes.txt"), "mine");
+  EXPECT_FALSE(fs::exists(data_folder / "startmenu"));
+
+  // An entry that cannot be read cannot be told apart: it stays, and the exit code says so.
+  write_file(data_home / "applications" / launcher_entry_name, "x", fs::perms::none);
+  if (!std::ifstream(data_home / "applications" / launcher_entry_name)) {
+    EXPECT_EQ(uninstall(program, data_folder, true), 1);
+    EXPECT_TRUE(fs::exists(data_home / "applications" / launcher_entry_name));
+  }
 }
 
 }  // namespace

@@ -52,3 +52,52 @@ TEST(SetDefaultApplication, ReplacesOnlyOurLine) {
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+TEST(RemoveDefaultApplication, TakesOnlyOurLineAndKeepsEveryOtherByte) {
+  const std::string o = ours;
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"nothing there", "", ""},
+      {"our line alone", "[Default Applications]\n" + o + "\n", "[Default Applications]\n"},
+      {"others around it, a comment, a blank line, CR LF and no final line feed",
+       "# keep\r\n[Default Applications]\r\ntext/html=b.desktop\r\n" + o + "\r\n\r\n[Added Associations]\r\nx/y=c;",
+       "# keep\r\n[Default Applications]\r\ntext/html=b.desktop\r\n\r\n[Added Associations]\r\nx/y=c;"},
+      {"blanks around key and value, no ';'",
+       "[Default Applications]\n x-scheme-handler/zelkvoice = zelkvoice-url-handler.desktop \nk=v\n",
+       "[Default Applications]\nk=v\n"},
+      {"the last line, without its line feed", "[Default Applications]\nk=v\n" + o, "[Default Applications]\nk=v\n"},
+      {"another handler for our scheme is the user's",
+       "[Default Applications]\nx-scheme-handler/zelkvoice=other.desktop;\n",
+       "[Default Applications]\nx-scheme-handler/zelkvoice=other.desktop;\n"},
+      {"our entry among others is the user's too",
+       "[Default Applications]\nx-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;other.desktop;\n",
+       "[Default Applications]\nx-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;other.desktop;\n"},
+      {"outside [Default Applications] it stays", "[Added Associations]\n" + o + "\n",
+       "[Added Associations]\n" + o + "\n"},
+      {"every copy in every default group", "[Default Applications]\n" + o + "\n[X]\n" + o + "\n[Default Applications]\n" + o +
+       "\n",
+       "[Default Applications]\n[X]\n" + o + "\n[Default Applications]\n"},
+      {"a commented-out line stays", "[Default Applications]\n#" + o + "\n", "[Default Applications]\n#" + o + "\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(remove_default_application(c.before, "x-scheme-handler/zelkvoice", "zelkvoice-url-handler.desktop"),
+              c.after)
+        << c.name;
+  }
+}
+
+TEST(RemoveDefaultApplication, UndoesWhatSetDefaultApplicationAdded) {
+  const std::string before = "[Default Applications]\ntext/html=b.desktop\n\n[Added Associations]\nx/y=c;\n";
+  const std::string set = set_default_application(before, "x-scheme-handler/zelkvoice", "zelkvoice-url-handler.desktop");
+  ASSERT_NE(set, before);
+  EXPECT_EQ(remove_default_application(set, "x-scheme-handler/zelkvoice", "zelkvoice-url-handler.desktop"), before);
+}
+
+}  // namespace
+}  // namespace zelk

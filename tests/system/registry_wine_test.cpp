@@ -85,5 +85,33 @@ TEST(RegistryUnderWine, AutostartOnOffAndOffAgain) {
   expect_string_value({run_key, "SomethingElse", ""}, "C:\\other.exe");
 }
 
+TEST(RegistryUnderWine, EntryValuesKeepWhatIsOnlyWantedWhenMissingAndTreesGoWhole) {
+  const std::string key = "Software\\ZelkTest\\Entry";
+  using Type = platform::UninstallEntryValue::Type;
+  const std::vector<platform::UninstallEntryValue> first{{"Name", Type::text, "J\u00f6rg", 0, false},
+                                                         {"Size", Type::number, "", 911, false},
+                                                         {"Date", Type::text, "20200101", 0, true}};
+  ASSERT_TRUE(platform::write_user_values(key, first));
+  std::vector<platform::UninstallEntryValue> second = first;
+  second[0].text = "Zelk";
+  second[2].text = "20261221";
+  ASSERT_TRUE(platform::write_user_values(key, second));
+  expect_string_value({key, "Name", ""}, "Zelk");
+  expect_string_value({key, "Date", ""}, "20200101");
+  const auto size = read_value(key, std::string("Size"));
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(size->size, 4u);
+  EXPECT_EQ(size->data, std::u16string({u'\x038f', u'\0'}));  // 911 = 0x38f, little-endian
+
+  platform::set_user_string_value(key + "\\deeper\\still", "x", "y");
+  EXPECT_TRUE(platform::user_key_exists(key));
+  EXPECT_TRUE(platform::delete_user_tree(key));
+  EXPECT_FALSE(platform::user_key_exists(key));
+  EXPECT_TRUE(platform::user_key_exists("Software\\ZelkTest")) << "the parent stays";
+  EXPECT_TRUE(platform::delete_user_tree(key)) << "nothing there is nothing left";
+  EXPECT_TRUE(platform::delete_user_value(key, "gone")) << "a value under a missing key is not there either";
+}
+
 }  // namespace
 }  // namespace zelk

@@ -1,6 +1,6 @@
 // Reads a message box of another process for the Wine tests:
 //
-//   zelk_dialog_reader.exe [--timeout MS] [--caption TEXT] [--press-ok]
+//   zelk_dialog_reader.exe [--timeout MS] [--caption TEXT] [--press-ok | --press ok|yes|no]
 //
 // Waits (at most MS milliseconds, 10000 by default) for a visible top-level dialog (class #32770)
 // of any process, with the given caption when one is given, and prints one JSON line (UTF-8):
@@ -10,8 +10,10 @@
 // "text" is the text of its static controls, joined by line feeds. "icon" is which standard icon
 // it shows: "warning", "error", "information", "question", "none" (no icon control) or "unknown".
 // Another process's icon handle cannot be read, so the icon control's pixels on the screen are
-// compared with each standard icon drawn the same way. With --press-ok the OK button is pressed;
-// "pressed" says whether there was one, "closed" whether the dialog went away within 5 s after.
+// compared with each standard icon drawn the same way. With --press-ok (or --press ok) the OK
+// button is pressed, with --press yes or no the Yes or No button; "pressed" says whether there was
+// one, "closed" whether the dialog went away within 5 s after. "buttons" lists the ids of the
+// buttons it has ("ok", "yes", "no", ...).
 // Exit code 0 when a dialog was read; 1 with {"error":"no visible dialog"} when none came in time;
 // 2 for a wrong command line.
 #include <windows.h>
@@ -36,15 +38,30 @@ using fake_webview2::utf8;
 struct Options {
   DWORD timeout_ms = 10000;
   std::optional<std::wstring> caption;
-  bool press_ok = false;
+  // The id of the button to press; 0 for none.
+  int press = 0;
 };
+
+struct ButtonName {
+  int id;
+  const wchar_t* name;
+};
+constexpr ButtonName button_names[] = {{IDOK, L"ok"},   {IDCANCEL, L"cancel"}, {IDYES, L"yes"},
+                                       {IDNO, L"no"},   {IDABORT, L"abort"},   {IDRETRY, L"retry"},
+                                       {IDIGNORE, L"ignore"}};
 
 std::optional<Options> read_options(int argc, wchar_t** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     if (arg == L"--press-ok") {
-      options.press_ok = true;
+      options.press = IDOK;
+    } else if (arg == L"--press" && i + 1 < argc) {
+      const std::wstring wanted = argv[++i];
+      for (const ButtonName& button : button_names) {
+        if (wanted == button.name) options.press = button.id;
+      }
+      if (options.press == 0) return std::nullopt;
     } else if (arg == L"--timeout" && i + 1 < argc) {
       wchar_t* end = nullptr;
       const unsigned long value = std::wcstoul(argv[++i], &end, 10);
@@ -105,7 +122,7 @@ bool is_icon_control(HWND control) {
 struct Controls {
   std::vector<HWND> texts;
   HWND icon = nullptr;
-  HWND ok = nullptr;
+  std::vector<std::pair<int, HWND>> buttons;
 };
 
 BOOL CALLBACK collect_control(HWND control, LPARAM context) {
@@ -115,8 +132,8 @@ BOOL CALLBACK collect_control(HWND control, LPARAM context) {
     controls->icon = control;
   } else if (name == L"Static") {
     controls->texts.push_back(control);
-  } else if (name == L"Button" && GetDlgCtrlID(control) == IDOK) {
-    controls->ok = control;
+  } else if (name == L"Button") {
+    controls->buttons.emplace_back(GetDlgCtrlID(control), control);
   }
   return TRUE;
 }
@@ -219,7 +236,8 @@ bool wait_until_gone(HWND dialog) {
 int wmain(int argc, wchar_t** argv) {
   const auto options = read_options(argc, argv);
   if (!options) {
-    std::fputs("usage: zelk_dialog_reader [--timeout MS] [--caption TEXT] [--press-ok]\n", stderr);
+    std::fputs("usage: zelk_dialog_reader [--timeout MS] [--caption TEXT] [--press-ok | --press ok|yes|no]\n",
+               stderr);
     return 2;
   }
   HWND dialog = wait_for_dialog(*options);
@@ -238,9 +256,20 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::string line = "{\"caption\":" + json_string(utf8(text_of(dialog))) + ",\"text\":" + json_string(utf8(text)) +
                      ",\"icon\":" + json_string(icon_name(controls.icon));
-  if (options->press_ok) {
-    const bool pressed = controls.ok != nullptr;
-    if (pressed) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(controls.ok));
+  std::string buttons;
+  for (const auto& [id, control] : controls.buttons) {
+    for (const ButtonName& button : button_names) {
+      if (button.id == id) buttons += (buttons.empty() ? "" : ",") + json_string(utf8(button.name));
+    }
+  }
+  line += ",\"buttons\":[" + buttons + "]";
+  if (options->press != 0) {
+    HWND target = nullptr;
+    for (const auto& [id, control] : controls.buttons) {
+      if (id == options->press) target = control;
+    }
+    const bool pressed = target != nullptr;
+    if (pressed) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(options->press, BN_CLICKED), reinterpret_cast<LPARAM>(target));
     line += ",\"pressed\":" + json_bool(pressed) + ",\"closed\":" + json_bool(pressed && wait_until_gone(dialog));
   }
   print_line(line + "}");

@@ -114,7 +114,7 @@ TEST(DialogReader, ReadsCaptionTextAndIconOfAnotherProcesssBoxAndPressesOk) {
     const Finished read = run(beside_test(L"zelk_dialog_reader.exe"), L"--timeout 20000 --caption ZelkVoice --press-ok");
     EXPECT_EQ(read.exit_code, 0u);
     EXPECT_EQ(read.output, "{\"caption\":\"ZelkVoice\",\"text\":\"" + utf8(missing_runtime_text) + "\",\"icon\":\"" +
-                               c.icon + "\",\"pressed\":true,\"closed\":true}\n");
+                               c.icon + "\",\"buttons\":[\"ok\"],\"pressed\":true,\"closed\":true}\n");
     EXPECT_EQ(finish(box).exit_code, static_cast<DWORD>(IDOK)) << "the box ends through its OK button";
   }
 }
@@ -123,18 +123,43 @@ TEST(DialogReader, LeavesTheDialogOpenWithoutPressOk) {
   Started box = start(beside_test(L"zelk_show_message_box.exe"), L"information \"Gr\u00fc\u00dfe\" \"Zeile 1\"", false);
   ASSERT_NE(box.process.hProcess, nullptr);
   const Finished read = run(beside_test(L"zelk_dialog_reader.exe"), L"--timeout 20000 --caption \"Gr\u00fc\u00dfe\"");
-  EXPECT_EQ(read.output, utf8(L"{\"caption\":\"Gr\u00fc\u00dfe\",\"text\":\"Zeile 1\",\"icon\":\"information\"}\n"));
+  EXPECT_EQ(read.output,
+            utf8(L"{\"caption\":\"Gr\u00fc\u00dfe\",\"text\":\"Zeile 1\",\"icon\":\"information\",\"buttons\":[\"ok\"]}\n"));
   EXPECT_EQ(WaitForSingleObject(box.process.hProcess, 300), static_cast<DWORD>(WAIT_TIMEOUT)) << "still open";
   const Finished closed = run(beside_test(L"zelk_dialog_reader.exe"), L"--timeout 5000 --caption \"Gr\u00fc\u00dfe\" --press-ok");
   EXPECT_EQ(closed.exit_code, 0u);
   EXPECT_EQ(finish(box).exit_code, static_cast<DWORD>(IDOK));
 }
 
+TEST(DialogReader, AnswersAQuestionWithTheButtonAskedFor) {
+  const struct {
+    const wchar_t* press;
+    DWORD result;
+  } cases[] = {{L"yes", IDYES}, {L"no", IDNO}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8(c.press));
+    Started box = start(beside_test(L"zelk_show_message_box.exe"), L"question ZelkVoice \"Wirklich?\"", false);
+    ASSERT_NE(box.process.hProcess, nullptr);
+    const Finished read =
+        run(beside_test(L"zelk_dialog_reader.exe"), std::wstring(L"--timeout 20000 --caption ZelkVoice --press ") + c.press);
+    EXPECT_EQ(read.output, "{\"caption\":\"ZelkVoice\",\"text\":\"Wirklich?\",\"icon\":\"question\","
+                           "\"buttons\":[\"yes\",\"no\"],\"pressed\":true,\"closed\":true}\n");
+    EXPECT_EQ(finish(box).exit_code, c.result);
+  }
+  // A button the box does not have is not pressed, and the box stays.
+  Started box = start(beside_test(L"zelk_show_message_box.exe"), L"question ZelkVoice Frage", false);
+  ASSERT_NE(box.process.hProcess, nullptr);
+  const Finished read = run(beside_test(L"zelk_dialog_reader.exe"), L"--timeout 20000 --caption ZelkVoice --press ok");
+  EXPECT_NE(read.output.find("\"pressed\":false"), std::string::npos) << read.output;
+  EXPECT_EQ(run(beside_test(L"zelk_dialog_reader.exe"), L"--timeout 5000 --caption ZelkVoice --press no").exit_code, 0u);
+  EXPECT_EQ(finish(box).exit_code, static_cast<DWORD>(IDNO));
+}
+
 TEST(DialogReader, ReportsWhenNoDialogComesAndRefusesAWrongCommandLine) {
   const Finished none = run(beside_test(L"zelk_dialog_reader.exe"), L"--timeout 300 --caption \"No such box\"");
   EXPECT_EQ(none.exit_code, 1u);
   EXPECT_EQ(none.output, "{\"error\":\"no visible dialog\"}\n");
-  for (const wchar_t* wrong : {L"--timeout", L"--timeout soon", L"--press"}) {
+  for (const wchar_t* wrong : {L"--timeout", L"--timeout soon", L"--press", L"--press maybe"}) {
     SCOPED_TRACE(utf8(wrong));
     EXPECT_EQ(run(beside_test(L"zelk_dialog_reader.exe"), wrong).exit_code, 2u);
   }

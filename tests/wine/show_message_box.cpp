@@ -1,5 +1,6 @@
 // Shows one message box for the dialog reader's test and exits with its result:
-//   zelk_show_message_box.exe warning|error|information CAPTION TEXT
+//   zelk_show_message_box.exe warning|error|information|none|question CAPTION TEXT
+// "question" is a Yes/No box with the question icon; the others have an OK button.
 #include <windows.h>
 
 #include <string>
@@ -7,7 +8,10 @@
 int wmain(int argc, wchar_t** argv) {
   if (argc != 4) return 100;
   const std::wstring kind = argv[1];
-  const UINT icon = kind == L"warning" ? MB_ICONWARNING : kind == L"error" ? MB_ICONERROR
-                                                        : kind == L"information" ? MB_ICONINFORMATION : 0;
-  return MessageBoxW(nullptr, argv[3], argv[2], MB_OK | icon);
+  const UINT style = kind == L"warning"       ? MB_OK | MB_ICONWARNING
+                     : kind == L"error"       ? MB_OK | MB_ICONERROR
+                     : kind == L"information" ? MB_OK | MB_ICONINFORMATION
+                     : kind == L"question"    ? MB_YESNO | MB_ICONQUESTION
+                                              : MB_OK;
+  return MessageBoxW(nullptr, argv[3], argv[2], style);
 }

@@ -1,0 +1,52 @@
+#include "platform/uninstall_entry.h"
+
+namespace zelk::platform {
+namespace {
+
+std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+// The folder part of a Windows path: up to its last separator, a drive root keeping its "\".
+std::string folder_of(std::string_view path) {
+  const std::size_t last = path.find_last_of("\\/");
+  if (last == std::string_view::npos) return {};
+  if (last == 2 && path.size() > 1 && path[1] == ':') return std::string(path.substr(0, 3));
+  return std::string(path.substr(0, last));
+}
+
+std::string digits(int value, int width) {
+  std::string out = std::to_string(value);
+  while (static_cast<int>(out.size()) < width) out.insert(out.begin(), '0');
+  return out;
+}
+
+}  // namespace
+
+std::string uninstall_entry_key(std::string_view name) {
+  return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::string(name);
+}
+
+std::vector<UninstallEntryValue> uninstall_entry_values(const UninstallEntryFacts& facts) {
+  using Type = UninstallEntryValue::Type;
+  const std::string program = quoted(facts.program_path);
+  const auto kib = static_cast<std::uint32_t>((facts.size_bytes + 1023) / 1024);
+  return {
+      {"DisplayName", Type::text, facts.name, 0, false},
+      {"DisplayVersion", Type::text, facts.version, 0, false},
+      {"Publisher", Type::text, facts.publisher, 0, false},
+      {"DisplayIcon", Type::text, program + ",0", 0, false},
+      {"InstallLocation", Type::text, folder_of(facts.program_path), 0, false},
+      {"UninstallString", Type::text, program + " --uninstall", 0, false},
+      {"QuietUninstallString", Type::text, program + " --uninstall --quiet", 0, false},
+      {"URLInfoAbout", Type::text, facts.about_url, 0, false},
+      {"EstimatedSize", Type::number, {}, kib, false},
+      {"NoModify", Type::number, {}, 1, false},
+      {"NoRepair", Type::number, {}, 1, false},
+      {"InstallDate", Type::text, facts.install_date, 0, true},
+  };
+}
+
+std::string install_date_text(int year, int month, int day) {
+  return digits(year, 4) + digits(month, 2) + digits(day, 2);
+}
+
+}  // namespace zelk::platform

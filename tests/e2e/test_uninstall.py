@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""zelkvoice --uninstall: the per-user entries the program wrote go, the user's own lines and files
+stay; the GTK question box; --help and --version."""
+import os
+import subprocess
+
+import harness
+from harness import check
+
+MIMEAPPS_OTHERS = ("# the user's own\n[Default Applications]\ntext/html=firefox.desktop\n\n"
+                   "[Added Associations]\nimage/png=eog.desktop;\n")
+OUR_LINE = "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;"
+
+
+class Profile:
+    """What the program writes into the session's profile, found where it writes it."""
+
+    def __init__(self, s):
+        self.s = s
+        config = s.env["XDG_CONFIG_HOME"]
+        self.mimeapps = os.path.join(config, "mimeapps.list")
+        applications = os.path.join(s.data_home, "applications")
+        self.entries = [os.path.join(applications, "zelkvoice-url-handler.desktop"),
+                        os.path.join(applications, "ZelkVoice.desktop"),
+                        os.path.join(config, "autostart", "ZelkVoice.desktop"),
+                        os.path.join(s.home, "Desktop", "ZelkVoice.desktop")]
+        self.marker = os.path.join(s.data_folder, "startmenu")
+        self.web_view = os.path.join(s.data_folder, "webview")
+
+    def fill(self):
+        """Starts the app on a page that asks for autostart and the desktop shortcut, with a
+        mimeapps.list that holds the user's own lines; returns the app once all is written."""
+        os.makedirs(os.path.dirname(self.mimeapps), exist_ok=True)
+        with open(self.mimeapps, "w") as out:
+            out.write(MIMEAPPS_OTHERS)
+        self.s.write_page("<script>ipc.postMessage('auto 1'); ipc.postMessage('shortcut'); report('asked');</script>")
+        self.s.start_server()
+        app = self.s.start_app()
+        self.s.wait_report("asked")
+        harness.wait_until(lambda: all(os.path.exists(entry) for entry in self.entries), 10,
+                           f"not every entry was written: {[e for e in self.entries if not os.path.exists(e)]}")
+        check(OUR_LINE in open(self.mimeapps).read(), "the app did not make itself the link handler")
+        check(os.path.exists(self.marker) and os.path.isdir(self.web_view), "no marker or web view data")
+        return app
+
+    def check_removed(self):
+        left = [entry for entry in self.entries + [self.marker] if os.path.exists(entry)]
+        check(not left, f"still there: {left}")
+        check(open(self.mimeapps).read() == MIMEAPPS_OTHERS, f"mimeapps.list is {open(self.mimeapps).read()!r}")
+
+    def uninstall(self, *arguments):
+        process = subprocess.Popen([self.s.program, "--uninstall", *arguments], env=self.s.env,
+                                   stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.s.root, "app.log"), "a"))
+        self.s.processes.append(process)
+        return process
+
+
+def answer(s, key):
+    """Presses `key` in the one visible ZelkVoice box (GTK ignores sent keys: XTEST after focus)."""
+    dialog = s.wait_dialogs(10, "no question box")[0]
+    s.x("xdotool", "windowfocus", "--sync", str(dialog))
+    s.x("xdotool", "key", "--clearmodifiers", key)
+    harness.wait_until(lambda: dialog not in s.visible_windows(), 5, f"the box stayed after {key}")
+
+
+def close_app(s, app):
+    s.x(s.helper, "close", str(s.main_window()))
+    check(harness.wait_exit(app, 10) == 0, "the app did not end")
+
+
+def quiet_uninstall_removes_the_entries_and_keeps_the_data(s):
+    profile = Profile(s)
+    app = profile.fill()
+    close_app(s, app)
+    check(harness.wait_exit(profile.uninstall("--quiet"), 20) == 0, "exit code")
+    check(not s.visible_dialogs(), "the quiet uninstall showed a box")
+    profile.check_removed()
+    check(os.path.isdir(profile.web_view), "the quiet uninstall removed the web view's data")
+
+
+def yes_to_both_questions_removes_the_data_too(s):
+    profile = Profile(s)
+    app = profile.fill()
+    close_app(s, app)
+    uninstall = profile.uninstall()
+    answer(s, "Return")  # Ja: remove ZelkVoice
+    answer(s, "Return")  # Ja: the log-in and the settings too
+    answer(s, "Return")  # the last box
+    check(harness.wait_exit(uninstall, 20) == 0, "exit code")
+    profile.check_removed()
+    check(not os.path.exists(s.data_folder), "the emptied data folder stays")
+
+
+def no_to_the_data_keeps_it_and_no_at_first_removes_nothing(s):
+    profile = Profile(s)
+    app = profile.fill()
+    close_app(s, app)
+    uninstall = profile.uninstall()
+    answer(s, "Escape")  # not Ja: nothing happens
+    check(harness.wait_exit(uninstall, 20) == 0, "exit code")
+    check(all(os.path.exists(entry) for entry in profile.entries), "a closed question removed something")
+
+    uninstall = profile.uninstall()
+    answer(s, "Return")
+    answer(s, "Escape")  # not Ja: the data stays
+    answer(s, "Return")
+    check(harness.wait_exit(uninstall, 20) == 0, "exit code")
+    profile.check_removed()
+    check(os.path.isdir(profile.web_view), "the web view's data went")
+
+
+def an_entry_of_another_program_stays(s):
+    profile = Profile(s)
+    app = profile.fill()
+    close_app(s, app)
+    desktop = profile.entries[3]
+    other = "[Desktop Entry]\nType=Application\nName=ZelkVoice\nExec=/opt/other/zelkvoice\n"
+    with open(desktop, "w") as out:
+        out.write(other)
+    check(harness.wait_exit(profile.uninstall("--quiet"), 20) == 0, "exit code")
+    check(open(desktop).read() == other, "another program's desktop shortcut was removed")
+    profile.entries.remove(desktop)
+    profile.check_removed()
+
+
+def help_and_version_print_and_start_nothing(s):
+    version = subprocess.run([s.program, "--version"], env=s.env, capture_output=True, text=True, timeout=10)
+    check(version.returncode == 0 and version.stdout == f"ZelkVoice {harness.app_version()}\n",
+          f"--version: {version.returncode} {version.stdout!r}")
+    usage = subprocess.run([s.program, "--help", "zelkvoice://pair/x"], env=s.env, capture_output=True, text=True,
+                           timeout=10)
+    check(usage.returncode == 0, f"--help ended with {usage.returncode}")
+    for needed in ("zelkvoice://pair/", "--tray", "--restart", "--uninstall", "--quiet", "--version"):
+        check(needed in usage.stdout, f"the usage text lacks {needed}: {usage.stdout!r}")
+    check(not harness.port_open(harness.INSTANCE_PORT), "an instance was started")
+    check(not os.path.exists(s.data_home), "the program wrote into the profile")
+
+
+if __name__ == "__main__":
+    harness.run([quiet_uninstall_removes_the_entries_and_keeps_the_data, yes_to_both_questions_removes_the_data_too,
+                 no_to_the_data_keeps_it_and_no_at_first_removes_nothing, an_entry_of_another_program_stays,
+                 help_and_version_print_and_start_nothing])
