@@ -2,6 +2,12 @@
 #   A GoogleTest binary registered as one ctest test. NETNS runs it (Linux) in a network
 #   namespace of its own, so its sockets collide with nothing else on the machine. NEEDS_DISPLAY
 #   (Linux) reports it skipped when there is no X display, instead of passed without having run.
+#
+# On Windows every such test runs in the one prefix below, which ctest may run several at a time
+# (its wineserver serves them all). A test that shows windows or message boxes, takes the
+# foreground or presses keys shares that prefix's one desktop with the others that do: it takes
+# RESOURCE_LOCK wine_desktop, so a dialog reader never reads another test's box and no window
+# steals the foreground from a key test.
 set(ZELK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 if(WIN32 AND NOT TEST wine_prefix)
   add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/new-prefix.sh ${ZELK_WINEPREFIX})

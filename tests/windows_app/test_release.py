@@ -23,7 +23,7 @@ from wine_app import check
 SOURCE = wine_app.SOURCE
 MAKE_RELEASE = os.path.join(SOURCE, "scripts", "make-release.sh")
 PORT = 8791
-JOBS = os.environ.get("ZELK_JOBS", str(os.cpu_count()))  # as make-release.sh takes it
+JOBS = os.environ.get("ZELK_JOBS", str(len(os.sched_getaffinity(0))))  # as make-release.sh takes it (nproc)
 ORIGIN = f"http://127.0.0.1:{PORT}"
 OLD_VERSION = "1.0.8"
 SLACK = 64 * 1024  # the installer's own share beside its payloads
