@@ -30,5 +30,5 @@ int main(int argc, char** argv) {
   }).detach();
   std::printf("listening on %u\n", unsigned(port));
   std::fflush(stdout);
-  zelk::run_bridge_server(zelk::EventLoopProxy(queue), std::move(*listener));
+  zelk::run_bridge_server(zelk::EventLoopProxy(queue), std::move(*listener), zelk::built_in_service_origin());
 }

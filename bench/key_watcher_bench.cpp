@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/bridge/key_watch_pass.h"
+#include "app/keys/key_watcher.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/bridge/key_watcher.h"
+#include "app/keys/key_watcher_thread.h"
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;

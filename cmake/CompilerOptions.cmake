@@ -17,6 +17,7 @@ if(ZELK_SANITIZE)
   add_compile_options(-fsanitize=${ZELK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZELK_SANITIZE})
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
 
 if(WIN32)
   # Reproducible Windows programs: the same commit built in any folder gives the same bytes.
@@ -24,6 +25,9 @@ if(WIN32)
   # stamp into the PE header, and archives carry no dates, owners or modes.
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX,ASM>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=;-ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/>")
   add_link_options(-Wl,--no-insert-timestamp)
+  # ASLR with 64-bit entropy and no executable data (DEP) in every program and DLL: the tool
+  # chain's defaults, written down so that no other linker or changed default drops them.
+  add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
   foreach(lang C CXX ASM)
     set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
     set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qD <TARGET> <LINK_FLAGS> <OBJECTS>")

@@ -107,28 +107,23 @@ class LineReader {
 using SocketHandle = std::intptr_t;
 inline constexpr SocketHandle no_socket = -1;
 
-// One TCP connection. Move-only; closes its socket when destroyed.
-class Stream final : public ByteStream {
+// Owns one socket: move-only, and closes it when destroyed.
+class Socket {
  public:
-  Stream() = default;
-  explicit Stream(SocketHandle handle) : handle_(handle) {}
-  Stream(Stream&& other) noexcept : handle_(other.release()) {}
-  Stream& operator=(Stream&& other) noexcept {
+  Socket() = default;
+  explicit Socket(SocketHandle handle) : handle_(handle) {}
+  Socket(Socket&& other) noexcept : handle_(other.release()) {}
+  Socket& operator=(Socket&& other) noexcept {
     if (this != &other) {
       close();
       handle_ = other.release();
     }
     return *this;
   }
-  ~Stream() override { close(); }
+  ~Socket() { close(); }
 
   bool valid() const { return handle_ != no_socket; }
-  SocketHandle native_handle() const { return handle_; }
-
-  Received receive(char* buffer, std::size_t capacity) override;
-  bool write_all(std::string_view bytes) override;
-  void shutdown_send() override;
-  bool set_receive_timeout(std::chrono::milliseconds timeout) override;
+  SocketHandle get() const { return handle_; }
   void close();
 
  private:
@@ -140,36 +135,41 @@ class Stream final : public ByteStream {
   SocketHandle handle_ = no_socket;
 };
 
+// One TCP connection. Move-only; closes its socket when destroyed.
+class Stream final : public ByteStream {
+ public:
+  Stream() = default;
+  explicit Stream(SocketHandle handle) : socket_(handle) {}
+
+  bool valid() const { return socket_.valid(); }
+  SocketHandle native_handle() const { return socket_.get(); }
+
+  Received receive(char* buffer, std::size_t capacity) override;
+  bool write_all(std::string_view bytes) override;
+  void shutdown_send() override;
+  bool set_receive_timeout(std::chrono::milliseconds timeout) override;
+  void close() { socket_.close(); }
+
+ private:
+  Socket socket_;
+};
+
 // A listening socket on 127.0.0.1. Move-only; closes its socket when destroyed.
 class Listener {
  public:
   Listener() = default;
-  explicit Listener(SocketHandle handle) : handle_(handle) {}
-  Listener(Listener&& other) noexcept : handle_(other.release()) {}
-  Listener& operator=(Listener&& other) noexcept {
-    if (this != &other) {
-      close();
-      handle_ = other.release();
-    }
-    return *this;
-  }
-  ~Listener() { close(); }
+  explicit Listener(SocketHandle handle) : socket_(handle) {}
 
-  bool valid() const { return handle_ != no_socket; }
-  SocketHandle native_handle() const { return handle_; }
+  bool valid() const { return socket_.valid(); }
+  SocketHandle native_handle() const { return socket_.get(); }
   // The bound port (useful after listening on port 0); 0 when unknown.
   std::uint16_t port() const;
   // Waits for the next connection; nothing when accepting failed.
   std::optional<Stream> accept();
-  void close();
+  void close() { socket_.close(); }
 
  private:
-  SocketHandle release() {
-    const SocketHandle handle = handle_;
-    handle_ = no_socket;
-    return handle;
-  }
-  SocketHandle handle_ = no_socket;
+  Socket socket_;
 };
 
 inline constexpr int listen_backlog = 128;

@@ -18,6 +18,13 @@
 
 namespace zelk::platform {
 
+// The separator the OS writes between the names of a path.
+#ifdef _WIN32
+inline constexpr char path_separator = '\\';
+#else
+inline constexpr char path_separator = '/';
+#endif
+
 #ifdef _WIN32
 
 class Path {

@@ -1,24 +1,22 @@
 #include "program/program.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "app/bridge/bridge_server.h"
-#include "app/bridge/key_watcher.h"
 #include "app/core/build_config.h"
 #include "app/core/data_folder_check.h"
-#include "app/core/event_handler.h"
-#include "app/core/event_loop.h"
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
 #include "app/core/single_instance.h"
-#include "app/core/startup.h"
+#include "app/keys/key_watcher_thread.h"
 #include "app/system/first_run.h"
 #include "app/system/system_integration.h"
 #include "app/update/updater.h"
 #include "app/webview/navigation_policy.h"
-#include "app/webview/web_view_settings.h"
+#include "app/webview/window_settings.h"
 #include "assets/window_icon.h"
 #include "platform/browser.h"
 #include "platform/dialog.h"
@@ -28,6 +26,9 @@
 #include "platform/ui_timer.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
+#include "program/event_handler.h"
+#include "program/event_loop.h"
+#include "program/startup.h"
 
 namespace zelk {
 namespace {
@@ -70,6 +71,8 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   std::unique_ptr<platform::WindowShell> shell;
   std::unique_ptr<EventLoop> loop;
   std::unique_ptr<platform::WebView> web_view;
+  // The one place the built-in origin is read; everything below is handed it.
+  const ServiceOrigin& origin = built_in_service_origin();
 
   StartupSteps steps;
   steps.claim_single_instance = [&listener](bool restart) {
@@ -77,32 +80,37 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
     return listener.has_value();
   };
   steps.hand_over_start_url = [](const std::string& start_url) { return hand_over_start_url(start_url); };
+  steps.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   steps.program_path = [] { return platform::program_path(); };
   steps.data_folder = [&choices] {
     return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
                        choices.data_folder_rules);
   };
-  steps.register_url_protocol = [](const std::string& program_path) { register_url_protocol(program_path); };
+  steps.register_url_protocol = register_url_protocol;
   steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
   };
-  steps.create_event_loop = [&shell, &loop, &choices] {
+  const auto create_shell = [&shell, &choices] {
+    if (shell) return;
     shell = platform::WindowShell::create();
     if (!shell && choices.needs_x_display) fail_no_display(platform::environment_variable("DISPLAY"));
     if (!shell) fail_internal("cannot reach the display");
+  };
+  // Linux: a start without a display must end before it writes desktop entries it cannot use.
+  if (choices.needs_x_display) steps.open_display = create_shell;
+  steps.create_event_loop = [&shell, &loop, create_shell] {
+    create_shell();
     loop = std::make_unique<EventLoop>(shell->waker(), [](int code) { platform::exit_process(code); });
     return loop->proxy();
   };
-  steps.remove_leftover_old_program = [](const std::string& program_path) {
-    remove_leftover_old_program(program_path);
-  };
+  steps.remove_leftover_old_program = remove_leftover_old_program;
   if (build_config::self_update) {
     steps.start_updater = [](EventLoopProxy proxy, const std::string& program_path) {
       std::thread(run_updater, std::move(proxy), program_path).detach();
     };
   }
-  steps.start_bridge_server = [&listener](EventLoopProxy proxy) {
-    std::thread(run_bridge_server, std::move(proxy), std::move(*listener)).detach();
+  steps.start_bridge_server = [&listener, &origin](EventLoopProxy proxy) {
+    std::thread(run_bridge_server, std::move(proxy), std::move(*listener), origin).detach();
   };
   steps.start_key_watcher = [](EventLoopProxy proxy, std::shared_ptr<KeyWatchState> state) {
     std::thread([proxy = std::move(proxy), state = std::move(state)] { run_key_watcher(proxy, *state); }).detach();
@@ -119,19 +127,17 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   };
   steps.ui_timers = {platform::start_ui_timer, platform::cancel_ui_timer};
   steps.on_network_back = platform::on_network_back;
-  steps.show_warning_message = [](const std::string& caption, const std::string& text) {
-    platform::show_warning_message(caption, text);
-  };
+  steps.show_warning_message = platform::show_warning_message;
   steps.open_external = open_in_browser;
-  steps.run_event_loop = [&shell, &loop, &web_view](OfflineRetry& retry) -> int {
-    EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry);
+  steps.run_event_loop = [&shell, &loop, &web_view, &origin](OfflineRetry& retry) -> int {
+    EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry, origin);
     loop->attach(handler);
     shell->run(*loop);
   };
   steps.missing_engine = choices.missing_engine;
 
   PageCommandActions actions = system_page_command_actions();
-  return run_startup(arguments, steps, actions);
+  return run_startup(arguments, steps, actions, origin);
 }
 
 }  // namespace zelk

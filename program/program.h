@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/core/folders.h"
-#include "app/webview/web_view_settings.h"
+#include "app/webview/window_settings.h"
 
 namespace zelk {
 

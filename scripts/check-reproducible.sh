@@ -6,7 +6,9 @@
 #
 #   scripts/check-reproducible.sh [JOBS]     # JOBS: parallel compile jobs per build (default 2)
 #
-# Uncommitted changes are not part of the check: it builds what git holds.
+# Uncommitted changes are not part of the check: it builds what git holds. It compares the unsigned
+# programs; make-release.sh checks that a signed release's program without its signature
+# (osslsigncode remove-signature) is the unsigned build, so these bytes still prove what it holds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${1:-2}

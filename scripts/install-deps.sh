@@ -41,10 +41,13 @@ packages=(
   nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
   dpkg-dev lintian libglib2.0-bin
 )
-# The Windows programs: the cross tool chain, Wine to test them, and what cross-builds libsodium.
+# The Windows programs: the cross tool chain, Wine to test them, what cross-builds libsodium, and
+# osslsigncode and openssl, which sign releases with Authenticode (and make the tests' certificates),
+# and PyYAML, with which the release test reads the winget manifest.
 windows_packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine64 autoconf automake libtool
+  osslsigncode openssl python3-yaml
 )
 $linux_only || packages+=("${windows_packages[@]}")
 

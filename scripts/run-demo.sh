@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Linux program for the bundled demo page and runs it: the demo server on
 # http://127.0.0.1:8765 stands in for the service, and ZelkVoice opens on it. Closing the window
-# (or Ctrl+C) ends both. Other arguments go to the program, e.g. "zelkvoice://pair/TOKEN".
+# (or Ctrl+C) ends both. Other arguments go to the program, e.g. "zelkvoice://pair/TOKEN"; while a
+# demo runs, that start hands them to its instance and returns.
 #
 #   scripts/run-demo.sh [--real-profile] [PROGRAM ARGUMENTS...]
 #
@@ -52,11 +53,28 @@ if ! $real_profile; then
   echo "demo profile: $profile (--real-profile to use your own)"
 fi
 
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+demo_page_served() {
+  python3 -c 'import sys, urllib.request
+sys.exit(b"ZelkVoice-Demo" not in urllib.request.urlopen("http://127.0.0.1:%s/" % sys.argv[1], timeout=5).read())' \
+    "$port" 2>/dev/null
+}
+
+# A demo that runs already serves the page: this start only hands its arguments to the running
+# instance (as build/demo/zelkvoice LINK does) and ends with it.
+if port_open; then
+  if ! demo_page_served; then
+    echo "port $port is taken by another program, not the demo server" >&2
+    exit 1
+  fi
+  exec "$program" "$@"
+fi
+
 python3 demo/server.py --port "$port" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  port_open && break
   sleep 0.1
 done
 status=0

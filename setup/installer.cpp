@@ -1,7 +1,6 @@
 #include "setup/installer.h"
 
-#include "app/core/folders.h"
-#include "platform/installer_files.h"
+#include "platform/data_folder.h"
 
 namespace zelk::setup {
 namespace {
@@ -33,10 +32,15 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 std::optional<std::string> installer_target_folder(const std::optional<std::string>& local_app_data,
                                                    const std::optional<std::string>& temp_folder) {
-  if (local_app_data && platform::is_absolute_path(*local_app_data))
-    return join_path(*local_app_data, data_folder_name);
-  if (temp_folder && !temp_folder->empty()) return join_path(*temp_folder, data_folder_name);
-  return std::nullopt;
+  const auto environment = [&](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "LOCALAPPDATA") return local_app_data;
+    return std::nullopt;
+  };
+  std::optional<platform::Path> temp;
+  if (temp_folder) temp = platform::path_from_utf8(*temp_folder);
+  const std::optional<platform::Path> folder = platform::data_folder(environment, temp, {});
+  if (!folder) return std::nullopt;
+  return platform::path_to_utf8(*folder);
 }
 
 bool is_same_file(const std::optional<std::string>& a, const std::optional<std::string>& b) {

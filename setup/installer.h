@@ -1,6 +1,6 @@
 #pragma once
 // What the installer does, with its file and process operations passed in. Paths are UTF-8 text
-// as the OS spells them (see platform/installer_files.h for why not std::filesystem).
+// as the OS spells them (see platform/path.h for why not std::filesystem).
 #include <functional>
 #include <optional>
 #include <string>

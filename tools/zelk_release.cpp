@@ -20,7 +20,7 @@
 #include "app/update/manifest.h"
 #include "app/update/signature.h"
 #include "app/update/update_files.h"
-#include "platform/linux/atomic_file.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -77,13 +77,6 @@ std::optional<std::string> missing_folder(const std::string& file) {
   return folder.string();
 }
 
-// Both name one file, through links too; false when either does not exist.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
 
 // What is wrong with a version text, in the words a release maker needs; nothing when it parses.
 std::optional<std::string> version_problem(const std::string& version) {
@@ -208,8 +201,8 @@ bool is_manifest(const std::string& file) {
 // Why MANIFEST must not be written; nothing when it may.
 std::optional<std::string> manifest_target_problem(const std::string& key_file, const std::string& program,
                                                    const std::string& manifest) {
-  if (same_file(manifest, key_file)) return manifest + " is the secret key file";
-  if (same_file(manifest, program)) return manifest + " is the program";
+  if (zelk::platform::same_file(manifest, key_file)) return manifest + " is the secret key file";
+  if (zelk::platform::same_file(manifest, program)) return manifest + " is the program";
   if (const std::optional<std::string> folder = missing_folder(manifest)) {
     return "cannot write " + manifest + ": the folder " + *folder + " does not exist";
   }
@@ -244,7 +237,7 @@ int sign(const std::string& key_file, const std::string& program, const std::str
   const std::string text =
       R"({"version": ")" + version + R"(", "sig": ")" + to_hex(signature.data(), signature.size()) + "\"}\n";
   // A reader (or a crash) sees the old manifest or the new one, never a part.
-  if (!zelk::platform::write_file_atomically(manifest, text, static_cast<std::filesystem::perms>(0644))) return fail("cannot write " + manifest);
+  if (!zelk::platform::write_file_atomically(manifest, text, zelk::platform::FileMode::data)) return fail("cannot write " + manifest);
   std::cout << "signed " << program << " as " << version << " for the public key " << to_hex(key.data(), key.size())
             << "\n";
   return 0;

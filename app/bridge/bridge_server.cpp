@@ -14,9 +14,9 @@ bool serve_next_bridge_connection(platform::Listener& listener, const EventLoopP
   return true;
 }
 
-void run_bridge_server(EventLoopProxy proxy, platform::Listener listener) {
+void run_bridge_server(EventLoopProxy proxy, platform::Listener listener, ServiceOrigin origin) {
   // An accept that fails is simply tried again; the connection stream closes as it goes out of scope.
-  for (;;) (void)serve_next_bridge_connection(listener, proxy, built_in_service_origin());
+  for (;;) (void)serve_next_bridge_connection(listener, proxy, origin);
 }
 
 }  // namespace zelk

@@ -11,7 +11,7 @@ namespace zelk {
 bool serve_next_bridge_connection(platform::Listener& listener, const EventLoopProxy& proxy,
                                   const ServiceOrigin& origin);
 
-// Thread body: serves connections until the process ends.
-[[noreturn]] void run_bridge_server(EventLoopProxy proxy, platform::Listener listener);
+// Thread body: serves connections for `origin`'s pages until the process ends.
+[[noreturn]] void run_bridge_server(EventLoopProxy proxy, platform::Listener listener, ServiceOrigin origin);
 
 }  // namespace zelk

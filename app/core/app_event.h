@@ -30,14 +30,12 @@ struct AppEvent {
     friend bool operator==(const Typing&, const Typing&) = default;
   };
 
-  // Declaration order is the tag order 0..4.
   using Value = std::variant<Navigate, Key, Updated, Quit, Typing>;
   Value value;
 
   template <typename V, typename = std::enable_if_t<std::is_constructible_v<Value, V&&>>>
   AppEvent(V&& v) : value(std::forward<V>(v)) {}  // NOLINT: implicit on purpose
 
-  std::uint8_t tag() const { return static_cast<std::uint8_t>(value.index()); }
   template <typename T>
   bool is() const {
     return std::holds_alternative<T>(value);

@@ -23,6 +23,8 @@ std::optional<AppEvent> EventQueue::pop() {
 }
 
 void EventQueue::close() {
+  // Declared before the lock, so the dropped events are destroyed after it is released: an
+  // event's destructor then never runs under the queue's lock.
   std::deque<AppEvent> dropped;
   std::lock_guard<std::mutex> guard(mutex_);
   closed_ = true;

@@ -6,12 +6,10 @@
 namespace zelk {
 
 std::optional<platform::Listener> claim_single_instance(bool restart, std::uint16_t port) {
-  constexpr int restart_attempts = 50;
-  constexpr std::chrono::milliseconds pause_after_failure{100};
-  const int attempts = restart ? restart_attempts : 1;
+  const int attempts = restart ? restart_claim_attempts : 1;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     if (auto listener = platform::listen_on_loopback(port)) return listener;
-    if (restart) std::this_thread::sleep_for(pause_after_failure);
+    if (restart) std::this_thread::sleep_for(claim_retry_pause);
   }
   return std::nullopt;
 }

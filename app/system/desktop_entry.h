@@ -25,4 +25,9 @@ std::string url_handler_entry(std::string_view program_path);
 std::string launcher_entry(std::string_view program_path, std::string_view program_folder);
 std::string autostart_entry(std::string_view program_path, std::string_view program_folder);
 
+// Whether a desktop entry's text (a launcher a package put into the system's folders) starts
+// `program_path` and opens zelkvoice: links: its Exec begins with the program, its MimeType lists
+// the scheme, and it is not hidden. The program then writes no launcher or handler of its own.
+bool entry_serves_program(std::string_view entry_text, std::string_view program_path);
+
 }  // namespace zelk

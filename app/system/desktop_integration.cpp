@@ -7,7 +7,7 @@
 #include "app/system/mimeapps.h"
 #include "app/system/xdg_folders.h"
 #include "platform/environment.h"
-#include "platform/linux/atomic_file.h"
+#include "platform/files.h"
 
 // The freedesktop counterparts of the Windows registry values and shell links: desktop entries in
 // $XDG_DATA_HOME/applications, the default handler in $XDG_CONFIG_HOME/mimeapps.list, the autostart
@@ -16,16 +16,24 @@ namespace zelk {
 namespace {
 
 using platform::environment_variable;
-using platform::read_file_or_empty;
+using platform::FileMode;
 using platform::write_file_atomically;
 
 namespace fs = std::filesystem;
 
-constexpr fs::perms entry_mode = fs::perms(0644);
+constexpr FileMode entry_mode = FileMode::data;
 // Desktop folders only run launchers that are marked executable.
-constexpr fs::perms executable_entry_mode = fs::perms(0755);
+constexpr FileMode executable_entry_mode = FileMode::program;
 // The Linux program ships its icon beside itself; the launcher names it by theme name.
 constexpr char shipped_icon_name[] = "zelkvoice.png";
+
+// The whole file; empty text when it does not exist; nothing when it exists but cannot be read.
+std::optional<std::string> read_file_or_empty(const fs::path& path) {
+  if (std::optional<std::string> content = platform::read_file(path)) return content;
+  std::error_code error;
+  if (fs::status(path, error).type() == fs::file_type::not_found) return std::string();
+  return std::nullopt;
+}
 
 std::optional<XdgFolders> user_folders() {
   return xdg_folders([](const char* name) { return environment_variable(name); });
@@ -47,11 +55,11 @@ fs::path write_target(const fs::path& path) {
 enum class EntryWrite { already_in_place, written, failed };
 
 // An entry that already reads as it should is left alone: the handler is rewritten at every start.
-EntryWrite write_entry(const fs::path& path, const std::string& content, fs::perms mode) {
+EntryWrite write_entry(const fs::path& path, const std::string& content, FileMode mode) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   const std::optional<std::string> current = read_file_or_empty(path);
-  if (!error && fs::is_regular_file(status) && current == content && (status.permissions() & fs::perms::mask) == mode) {
+  if (!error && fs::is_regular_file(status) && current == content && (status.permissions() & fs::perms::mask) == fs::perms(static_cast<unsigned>(mode))) {
     return EntryWrite::already_in_place;
   }
   return write_file_atomically(path, content, mode) ? EntryWrite::written : EntryWrite::failed;
@@ -76,11 +84,25 @@ void install_icon(const std::string& program_path, const XdgFolders& folders) {
   (void)write_entry(target, *icon, entry_mode);
 }
 
+// The launcher a package installed, where the desktop looks for it (the first one of that name
+// wins): when it starts this very program and opens the links, a launcher or handler of the user's
+// own would only shadow it and outlive the package.
+bool packaged_launcher_serves(const XdgFolders& folders, const std::string& program_path) {
+  for (const fs::path& folder : folders.data_dirs) {
+    const fs::path entry = folder / "applications" / launcher_entry_name;
+    std::error_code error;
+    if (!fs::exists(entry, error)) continue;
+    const std::optional<std::string> text = read_file_or_empty(entry);
+    return text && entry_serves_program(*text, program_path);
+  }
+  return false;
+}
+
 }  // namespace
 
 void register_url_protocol(const std::string& program_path) {
   const auto folders = user_folders();
-  if (!folders) return;
+  if (!folders || packaged_launcher_serves(*folders, program_path)) return;
   const EntryWrite handler = write_entry(folders->data_home / "applications" / url_handler_entry_name,
                                          url_handler_entry(program_path), entry_mode);
   // A default naming an entry that is not there would leave zelkvoice: links with no handler at all.
@@ -91,8 +113,10 @@ void create_shortcuts(const std::string& program_path, bool with_desktop) {
   const auto folders = user_folders();
   if (!folders) return;
   const std::string entry = launcher_entry(program_path, folder_text(program_path));
-  install_icon(program_path, *folders);
-  (void)write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
+  if (!packaged_launcher_serves(*folders, program_path)) {
+    install_icon(program_path, *folders);
+    (void)write_entry(folders->data_home / "applications" / launcher_entry_name, entry, entry_mode);
+  }
   if (with_desktop) {
     const std::optional<std::string> user_dirs = read_file_or_empty(folders->config_home / "user-dirs.dirs");
     const fs::path desktop = desktop_folder(user_dirs.value_or(std::string()), folders->home);

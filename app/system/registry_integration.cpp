@@ -4,7 +4,7 @@
 #include "app/system/powershell_script.h"
 #include "app/system/registry_values.h"
 #include "platform/process.h"
-#include "platform/windows/registry.h"
+#include "platform/registry.h"
 
 namespace zelk {
 

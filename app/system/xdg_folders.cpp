@@ -7,14 +7,6 @@
 namespace zelk {
 namespace {
 
-std::optional<platform::Path> absolute_variable(const EnvironmentLookup& environment, const char* name) {
-  const std::optional<std::string> value = environment(name);
-  if (!value || value->empty()) return std::nullopt;
-  platform::Path path = path_from_utf8(*value);
-  if (!path.is_absolute()) return std::nullopt;
-  return path;
-}
-
 // The value of one XDG_DESKTOP_DIR="..." line; nothing when the line is another one or malformed.
 std::optional<platform::Path> desktop_from_line(std::string_view line, const platform::Path& home) {
   constexpr std::string_view key = "XDG_DESKTOP_DIR";
@@ -56,15 +48,30 @@ std::optional<platform::Path> desktop_from_line(std::string_view line, const pla
   return home / path_from_utf8(value);
 }
 
+std::vector<platform::Path> system_data_folders(const std::optional<std::string>& value) {
+  std::vector<platform::Path> folders;
+  std::string_view rest = value ? std::string_view(*value) : std::string_view();
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(':');
+    const platform::Path folder = path_from_utf8(std::string(rest.substr(0, end)));
+    if (folder.is_absolute()) folders.push_back(folder);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+  return folders;
+}
+
 }  // namespace
 
 std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment) {
-  const std::optional<platform::Path> home = absolute_variable(environment, "HOME");
+  const std::optional<platform::Path> home = platform::absolute_folder_variable(environment, "HOME");
   if (!home) return std::nullopt;
   XdgFolders folders;
   folders.home = *home;
-  folders.data_home = absolute_variable(environment, "XDG_DATA_HOME").value_or(*home / ".local" / "share");
-  folders.config_home = absolute_variable(environment, "XDG_CONFIG_HOME").value_or(*home / ".config");
+  folders.data_home = platform::absolute_folder_variable(environment, "XDG_DATA_HOME").value_or(*home / ".local" / "share");
+  folders.config_home = platform::absolute_folder_variable(environment, "XDG_CONFIG_HOME").value_or(*home / ".config");
+  folders.data_dirs = system_data_folders(environment("XDG_DATA_DIRS"));
   return folders;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/path.h"
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/core/folders.h"
 
@@ -12,6 +13,9 @@ struct XdgFolders {
   platform::Path home;
   platform::Path data_home;    // $XDG_DATA_HOME, else $HOME/.local/share
   platform::Path config_home;  // $XDG_CONFIG_HOME, else $HOME/.config
+  // The system's data folders in the order the desktop searches them: $XDG_DATA_DIRS (its
+  // absolute entries), else /usr/local/share and /usr/share.
+  std::vector<platform::Path> data_dirs;
 };
 
 // Relative or empty values count as unset, as the base-directory rules say. Nothing without an

@@ -12,15 +12,31 @@ std::optional<unsigned> hex_digit(char c) {
   return std::nullopt;
 }
 
-// One pair of the signature text. Any byte of a multi-byte character is no digit, so a pair that
-// cuts through such a character fails here too.
-std::optional<unsigned char> hex_pair(char first, char second) {
+// Whether a pair may begin with '+' for a high digit of 0, as the signature text may write it.
+enum class PlusForZero : bool { no, yes };
+
+// One pair of digits. Any byte of a multi-byte character is no digit, so a pair that cuts through
+// such a character fails here too.
+std::optional<unsigned char> hex_pair(char first, char second, PlusForZero plus) {
   const std::optional<unsigned> low = hex_digit(second);
   if (!low) return std::nullopt;
-  if (first == '+') return static_cast<unsigned char>(*low);
+  if (plus == PlusForZero::yes && first == '+') return static_cast<unsigned char>(*low);
   const std::optional<unsigned> high = hex_digit(first);
   if (!high) return std::nullopt;
   return static_cast<unsigned char>(*high * 16 + *low);
+}
+
+// Exactly two characters for each byte.
+template <std::size_t size>
+std::optional<std::array<unsigned char, size>> decode_hex(std::string_view text, PlusForZero plus) {
+  if (text.size() != 2 * size) return std::nullopt;
+  std::array<unsigned char, size> bytes{};
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::optional<unsigned char> byte = hex_pair(text[2 * i], text[2 * i + 1], plus);
+    if (!byte) return std::nullopt;
+    bytes[i] = *byte;
+  }
+  return bytes;
 }
 
 std::optional<std::uint32_t> parse_version_part(std::string_view part) {
@@ -64,26 +80,12 @@ std::optional<Version> parse_version(std::string_view text) {
 bool is_newer(const Version& remote, const Version& current) { return remote > current; }
 
 std::optional<UpdateSignature> decode_signature(std::string_view text) {
-  if (text.size() != signature_text_length) return std::nullopt;
-  UpdateSignature signature{};
-  for (std::size_t i = 0; i < signature.size(); ++i) {
-    const std::optional<unsigned char> byte = hex_pair(text[2 * i], text[2 * i + 1]);
-    if (!byte) return std::nullopt;
-    signature[i] = *byte;
-  }
-  return signature;
+  static_assert(signature_text_length == 2 * UpdateSignature().size());
+  return decode_hex<UpdateSignature().size()>(text, PlusForZero::yes);
 }
 
 std::optional<UpdatePublicKey> decode_public_key_hex(std::string_view text) {
-  UpdatePublicKey key{};
-  if (text.size() != 2 * key.size()) return std::nullopt;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const std::optional<unsigned> high = hex_digit(text[2 * i]);
-    const std::optional<unsigned> low = hex_digit(text[2 * i + 1]);
-    if (!high || !low) return std::nullopt;
-    key[i] = static_cast<unsigned char>(*high * 16 + *low);
-  }
-  return key;
+  return decode_hex<UpdatePublicKey().size()>(text, PlusForZero::no);
 }
 
 std::string manifest_url(std::string_view origin, std::uint64_t seconds_since_1970) {

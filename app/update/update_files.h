@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/update/byte_buffer.h"
-#include "platform/durable_files.h"
+#include "platform/files.h"
 #include "platform/path.h"
 
 namespace zelk {

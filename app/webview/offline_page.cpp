@@ -37,12 +37,14 @@ std::string offline_page(std::string_view url, std::chrono::seconds next_try) {
              "body{font-family:sans-serif;background:#f4f4f6;color:#222;display:flex;align-items:center;"
              "justify-content:center;height:100vh;margin:0}"
              "main{max-width:32em;padding:2em;text-align:center}"
+             // In a narrow window the heading breaks before "zum Dienst", never before its last word.
+             "h1{text-wrap:balance}h1 span{white-space:nowrap}"
              "a.retry{display:inline-block;margin:1em 0;padding:.6em 1.4em;border-radius:.3em;background:#3a5bd9;"
              "color:#fff;text-decoration:none;font-weight:bold}"
              "#next{color:#666}</style></head><body><main>"
-             "<h1>Keine Verbindung zum Dienst</h1>"
+             "<h1>Keine Verbindung <span>zum Dienst</span></h1>"
              "<p>ZelkVoice kann den Sprachchat gerade nicht erreichen. Vielleicht ist das Netzwerk noch nicht "
-             "bereit oder der Dienst ist kurz nicht erreichbar. ZelkVoice versucht es von selbst weiter.</p>"
+             "bereit oder der Dienst ist vorübergehend gestört. ZelkVoice versucht es von selbst weiter.</p>"
              "<a class=\"retry\" id=\"retry\" href=\"") +
          escape_html(url) + "\">" + offline_retry_label +
          "</a>"

@@ -28,7 +28,7 @@ inline constexpr std::chrono::seconds try_settles_after{60};
 // Lives on the UI thread, as everything it is told and everything it calls does.
 class OfflineRetry {
  public:
-  explicit OfflineRetry(RetryTimers timers, const ServiceOrigin& origin = built_in_service_origin());
+  explicit OfflineRetry(RetryTimers timers, const ServiceOrigin& origin);
   ~OfflineRetry();
   OfflineRetry(const OfflineRetry&) = delete;
   OfflineRetry& operator=(const OfflineRetry&) = delete;

@@ -1,6 +1,6 @@
 #include "app/webview/page_commands.h"
 
-#include "app/webview/key_list.h"
+#include "app/keys/key_list.h"
 
 namespace zelk {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/bridge/key_watch_state.h"
+#include "app/keys/key_watch_state.h"
 #include "app/webview/service_url.h"
 
 namespace zelk {
@@ -22,7 +22,7 @@ struct PageCommandContext {
   KeyWatchState& key_watch;
   std::string program_path;
   PageCommandActions& actions;
-  const ServiceOrigin& origin = built_in_service_origin();
+  const ServiceOrigin& origin;
 };
 
 // `sender_url` is the address of the document that posted the message. Only the service's own

@@ -3,7 +3,6 @@
 #include "app/core/build_config.h"
 
 namespace zelk {
-namespace {}  // namespace
 
 ServiceOrigin ServiceOrigin::from(std::string_view origin) {
   ServiceOrigin out;

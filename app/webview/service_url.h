@@ -20,13 +20,13 @@ struct ServiceOrigin {
 // The origin this program was built for.
 const ServiceOrigin& built_in_service_origin();
 
-bool is_service_url(std::string_view url, const ServiceOrigin& origin = built_in_service_origin());
+bool is_service_url(std::string_view url, const ServiceOrigin& origin);
 
 inline constexpr std::size_t max_pairing_token_length = 140;
 bool is_pairing_token_char(char c);
 
 // No link: the home URL. A pairing link: the home URL, "#" and the token. Anything else: home URL.
 std::string deep_link_to_page_url(std::optional<std::string_view> link,
-                                  const ServiceOrigin& origin = built_in_service_origin());
+                                  const ServiceOrigin& origin);
 
 }  // namespace zelk

@@ -1,13 +1,13 @@
+// The basics: what is there, folders, a whole write, a removal.
 #include "platform/files.h"
 
-#include <fstream>
-#include <system_error>
+#include "platform/linux/file_descriptor.h"
 
 namespace zelk::platform {
 
 bool path_exists(const Path& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::status(path, error));
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
 }
 
 bool create_folders(const Path& folder) {
@@ -16,38 +16,17 @@ bool create_folders(const Path& folder) {
   return std::filesystem::is_directory(folder, error);
 }
 
-std::optional<std::uint64_t> size_of_file(const Path& file) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) return std::nullopt;
-  return size;
-}
-
-bool read_exactly(const Path& file, unsigned char* bytes, std::size_t size) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return false;
-  if (size > 0 && !stream.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size))) return false;
-  return stream.peek() == std::ifstream::traits_type::eof();
-}
-
-bool write_file(const Path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+bool write_file(const Path& file, std::string_view bytes, FileMode mode) {
+  Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode_bits(mode)));
+  if (!fd.valid()) return false;
+  const bool written = write_all(fd.get(), bytes.data(), bytes.size());
+  return fd.close() && written;
 }
 
 bool remove_file(const Path& file) {
   std::error_code error;
   std::filesystem::remove(file, error);
   return !error;
-}
-
-bool same_file(const Path& a, const Path& b) {
-  std::error_code error;
-  const bool same = std::filesystem::equivalent(a, b, error);
-  return !error && same;
 }
 
 }  // namespace zelk::platform

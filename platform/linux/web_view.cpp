@@ -98,9 +98,10 @@ struct WebKitViewState {
   WebViewBuilder builder;
   std::string token;
   WebKitWebView* view = nullptr;
-  // From the start of a top-level load until it commits or ends: the view's address is then the
-  // one being loaded, not the document's.
-  bool loading_document = false;
+  // From the moment a top-level load is asked for until it commits or ends: the view's address is
+  // then the one being loaded, not the document's. The first load is asked for when the view is
+  // built; a fragment set before it has committed would go to the empty initial document.
+  bool loading_document = true;
 
   std::string current_uri() const {
     const gchar* uri = webkit_web_view_get_uri(view);
@@ -125,6 +126,8 @@ struct WebKitViewState {
         return;
       }
     }
+    // Replaces a load that has not committed yet, so the last address asked for is the one shown.
+    loading_document = true;
     webkit_web_view_load_uri(view, url.c_str());
   }
 

@@ -182,6 +182,8 @@ struct WindowShell::Impl {
   std::unique_ptr<GtkMainWindow> window_ops;
   std::unique_ptr<WorkAreaFit> fit;
   LoopHandler* handler = nullptr;
+  // A close request before the loop runs waits for the handler.
+  bool close_pending = false;
 
   static bool woken(GSource* source) {
     return reinterpret_cast<WakeSource*>(source)->impl->wake->woken.load(std::memory_order_acquire);
@@ -201,7 +203,11 @@ struct WindowShell::Impl {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     Impl* impl = static_cast<Impl*>(data);
-    if (impl->handler != nullptr) impl->handler->close_requested();
+    if (impl->handler != nullptr) {
+      impl->handler->close_requested();
+    } else {
+      impl->close_pending = true;
+    }
     return TRUE;  // the window stays; the handler hides it and ends the process later
   }
 };
@@ -254,6 +260,10 @@ void WindowShell::run(LoopHandler& handler) {
   GSource* source = g_source_new(&funcs, sizeof(Impl::WakeSource));
   reinterpret_cast<Impl::WakeSource*>(source)->impl = impl_.get();
   g_source_attach(source, g_main_context_default());
+  if (impl_->close_pending) {
+    impl_->close_pending = false;
+    handler.close_requested();
+  }
   gtk_main();
   // gtk_main returns only if someone quits it; the app ends through the handler alone.
   exit_process(0);

@@ -1,4 +1,4 @@
-#include "platform/windows/registry.h"
+#include "platform/registry.h"
 
 #include <windows.h>
 

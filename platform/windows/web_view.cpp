@@ -7,15 +7,14 @@
 // context menus and browser keys on; pinch zoom and swipe navigation off where the runtime has
 // them), the navigation filter, refused new windows, the frozen window.ipc bridge (texts only, with
 // the sender's address), document-start scripts, the permission decision, failed top-level loads,
-// script evaluation, navigation and local pages.
+// script evaluation, navigation and local pages, and the main window's moves passed on to the
+// engine (so popups such as a <select> list open where the window is).
 //
 // Cannot: a runtime older than minimum_runtime_version (creation fails, and the app says the
 // runtime is missing); filtering the navigations of frames (WebView2 asks only for the top-level
 // document); keeping the app's document-start scripts out of frames (WebView2 runs them in every
 // frame; only the bridge checks that it is in the top one); a message that holds U+0000 (dropped,
-// as its text form would end early); telling the engine that the main window moved, so popups such
-// as a <select> list may open where the window was until it is resized (the shell's window
-// procedure does not pass moves on).
+// as its text form would end early).
 #include "platform/web_view.h"
 
 #include <windows.h>

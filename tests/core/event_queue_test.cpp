@@ -15,14 +15,6 @@ std::vector<AppEvent> drain(EventQueue& queue) {
   return out;
 }
 
-TEST(AppEvent, TagsFollowTheDeclarationOrder) {
-  EXPECT_EQ(AppEvent(AppEvent::Navigate{"u"}).tag(), 0);
-  EXPECT_EQ(AppEvent(AppEvent::Key{17, 1, 0}).tag(), 1);
-  EXPECT_EQ(AppEvent(AppEvent::Updated{"1.2.3"}).tag(), 2);
-  EXPECT_EQ(AppEvent(AppEvent::Quit{}).tag(), 3);
-  EXPECT_EQ(AppEvent(AppEvent::Typing{}).tag(), 4);
-}
-
 TEST(EventQueue, DeliversInSendOrderAndWakesForEachSend) {
   int wakes = 0;
   auto queue = std::make_shared<EventQueue>([&] { ++wakes; });

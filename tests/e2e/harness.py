@@ -121,7 +121,9 @@ class Session:
     def start_server(self, root=None):
         self.server = subprocess.Popen(
             [sys.executable, os.path.join(SOURCE, "demo", "server.py"), "--port", "8765", "--root", root or self.site,
-             "--report", self.reports], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "--report", self.reports], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            # In the session's profile: the demo page names the files the app wrote there.
+            env={**os.environ, **self.env})
         self.processes.append(self.server)
         wait_until(lambda: port_open(8765), 5, "the page server did not come up")
 
@@ -254,6 +256,17 @@ def port_open(port):
         return probe.connect_ex(("127.0.0.1", port)) == 0
 
 
+def window_pixels(s, window):
+    """A window's pixels as raw RGB bytes; empty when it cannot be read. import grabs the X server
+    while it reads, so one that hangs on a window being destroyed is cut off rather than left to
+    stop every client of the display."""
+    try:
+        return subprocess.run(["import", "-display", s.display, "-window", str(window), "-depth", "8", "rgb:-"],
+                              capture_output=True, timeout=10).stdout
+    except subprocess.TimeoutExpired:
+        return b""
+
+
 def wait_until(condition, timeout, message):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -281,11 +294,18 @@ def post(path, headers, port=INSTANCE_PORT):
 
 def run(tests, make_session=Session):
     """Runs each named test function with a fresh session; exit code 1 when any failed."""
-    parser = argparse.ArgumentParser()
+    names = [test.__name__ for test in tests]
+    parser = argparse.ArgumentParser(
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        epilog="tests of this file:\n" + "\n".join("  " + name for name in names))
     parser.add_argument("--build", required=True, help="the build folder the tests run from")
     parser.add_argument("--keep", action="store_true", help="keep the session folders")
-    parser.add_argument("only", nargs="*")
+    parser.add_argument("only", nargs="*", metavar="TEST", help="run only these tests (all when none is named)")
     args = parser.parse_args()
+    # A misspelt name would run nothing and pass.
+    unknown = [name for name in args.only if name not in names]
+    if unknown:
+        parser.error(f"no test named {', '.join(unknown)}; this file has: {', '.join(names)}")
     if shutil.which("Xvfb") is None:
         print("skip: Xvfb is not installed, so there is no X server to run the program on", flush=True)
         sys.exit(SKIP_EXIT_CODE)

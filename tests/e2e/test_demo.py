@@ -14,12 +14,15 @@ def demo_page_shows_what_the_app_sends(s):
     window = s.main_window()
     s.x("xdotool", "windowfocus", "--sync", str(window))
     time.sleep(0.3)
-    # Keyboard only: Tab to the "b" button after the key list field, press it, then "type 1".
+    # Keyboard only: Tab to "Tasten beobachten" after the key list field, press it, then
+    # "Tipperkennung an"; the page says what each did.
     s.x("xdotool", "key", "--delay", "80", "Tab", "Tab", "Return")
     s.wait_report('→ "b 17,18"')
+    s.wait_report("Wirkung Tasten 17,18 beobachtet: Drücken und Loslassen ruft window.zelkKey(")
     time.sleep(0.2)
     s.x("xdotool", "key", "--delay", "80", "Tab", "Return")
     s.wait_report('→ "type 1"')
+    s.wait_report("Wirkung Tipperkennung an: ")
     time.sleep(0.2)
     s.x("xdotool", "keydown", "ctrl")
     s.wait_report("zelkKey(17,1,0)")
@@ -27,6 +30,11 @@ def demo_page_shows_what_the_app_sends(s):
     s.wait_report("zelkKey(17,0,0)")
     s.x("xdotool", "type", "--delay", "60", "gg")
     s.wait_report("zelkType()")
+    # "Autostart an", two buttons on: the page names the entry the app wrote, and that it is there.
+    s.x("xdotool", "key", "--delay", "80", "Tab", "Tab", "Return")
+    entry = os.path.join(s.home, ".config", "autostart", "ZelkVoice.desktop")
+    s.wait_report(f"Wirkung Autostart an: Die App startet bei der Anmeldung mit --tray. Vorhanden: {entry}")
+    check(os.path.exists(entry), "no autostart entry")
     status, _ = harness.post("/pair/Demo-Token.42", {"Origin": "https://cfx-nui-demo", "x-zelk": "1"})
     check(status == 204, status)
     s.wait_report("Adresse #Demo-Token.42")

@@ -60,8 +60,7 @@ class Refuser:
 
 def screen_of(s, window):
     """The window's pixels as raw RGB bytes."""
-    return subprocess.run(["import", "-display", s.display, "-window", str(window), "-depth", "8", "rgb:-"],
-                          capture_output=True, check=True).stdout
+    return harness.window_pixels(s, window)
 
 
 def shows_offline_page(s, window):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """scripts/run-demo.sh as a user runs it: the program in a profile of the demo's own below build/,
-the user's profile untouched, and the demo server kept for as long as an instance runs, also the
-one the page's "restart" starts."""
+the user's profile untouched, the demo server kept for as long as an instance runs, also the one
+the page's "restart" starts, and a second run with a link that only hands it over."""
 import os
 import shutil
 import subprocess
@@ -25,9 +25,7 @@ DEMO_BACKGROUND = bytes((0x14, 0x1B, 0x23))
 
 
 def shows_demo_page(s, window):
-    pixels = subprocess.run(["import", "-display", s.display, "-window", str(window), "-depth", "8", "rgb:-"],
-                            capture_output=True).stdout
-    return pixels[:3] == DEMO_BACKGROUND
+    return harness.window_pixels(s, window)[:3] == DEMO_BACKGROUND
 
 
 def press(s, window, *keys):
@@ -48,6 +46,15 @@ def demo_keeps_to_its_profile_and_serves_a_restarted_instance(s):
     first = demo_pids()
     check(len(first) == 1, f"instances: {first}")
 
+    # The script again with a link, as the README suggests: it hands the link over and returns,
+    # leaving the running demo and its server alone.
+    again = subprocess.run(["bash", SCRIPT, "zelkvoice://pair/Again-1"], env=s.env, capture_output=True, text=True,
+                           timeout=300)
+    check(again.returncode == 0, f"second run exit code {again.returncode}: {again.stderr[-2000:]}")
+    check("Traceback" not in again.stderr and "Address already in use" not in again.stderr, again.stderr[-2000:])
+    check(demo_pids() == first, f"instances after the second run: {demo_pids()}")
+    check(script.poll() is None and harness.port_open(8765), "the first run or its server ended")
+
     # The page's buttons by keyboard: the key list field and "b", four switches, then "shortcut".
     press(s, window, *["Tab"] * 7, "Return")
     harness.wait_until(lambda: os.path.exists(os.path.join(PROFILE, "Desktop", "ZelkVoice.desktop")), 10,
@@ -55,6 +62,8 @@ def demo_keeps_to_its_profile_and_serves_a_restarted_instance(s):
     # "restart", the next button: a new instance comes up while the script still serves the page.
     press(s, window, "Tab", "Return")
     harness.wait_until(lambda: demo_pids() and demo_pids() != first, 10, "no restarted instance")
+    # The old window must be gone first: reading a window while it is destroyed fails.
+    harness.wait_until(lambda: first[0] not in demo_pids(), 10, "the first instance did not end")
     window = s.main_window(timeout=10)
     harness.wait_until(lambda: shows_demo_page(s, window), 20, "the restarted instance shows no demo page")
     check(script.poll() is None, "the script ended with the instance it started")

@@ -2,6 +2,7 @@
 """One running instance: later starts hand over their link; the bridge pairs from the game's pages."""
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import threading
@@ -107,6 +108,103 @@ def the_same_or_another_pairing_link_keeps_the_page_running(s):
     check(len(ticks) >= 15, f"its timer stopped: {ticks!r}")
 
 
+def stop_the_app(s):
+    """Ends every instance of this session and waits until the port can be claimed again."""
+    for pid in s.app_pids():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    harness.wait_until(lambda: not s.app_pids() and not harness.port_open(harness.INSTANCE_PORT), 10,
+                       "the app did not end")
+
+
+def page_saw(s, token):
+    return any(line == f"hash #{token}" or line.startswith(f"loaded {harness.HOME_URL}#{token} ")
+               for line in s.report_lines())
+
+
+def a_link_handed_over_while_the_first_page_loads_reaches_it(s):
+    # The first start is still setting up its window and web view, or its page is on its way.
+    s.write_page("<p>running</p>")
+    s.start_server()
+    for delay in (0, 0.1, 0.3):
+        token = f"Early-{int(delay * 1000)}"
+        starts = [s.start_app()]
+        time.sleep(delay)
+        starts.append(s.start_app(f"zelkvoice://pair/{token}"))
+        # At 0 s either start may win the port; the other hands over and ends.
+        harness.wait_until(lambda: any(start.poll() is not None for start in starts), 10,
+                           f"neither start ended at {delay} s")
+        ended = [start.returncode for start in starts if start.poll() is not None]
+        check(ended == [0], f"exit codes at {delay} s: {ended}")
+        harness.wait_until(lambda: page_saw(s, token), 15,
+                           f"the page never saw the link handed over at {delay} s: {s.report_lines()!r}")
+        check(len(s.app_pids()) == 1, f"instances at {delay} s: {s.app_pids()}")
+        stop_the_app(s)
+
+
+def socket_on_the_port(reuse_later):
+    """A socket bound to 127.0.0.1:47812. It binds with SO_REUSEADDR, past the TIME-WAIT that
+    earlier tests' handoffs left (the app's listener allows reuse), then keeps the option only
+    with `reuse_later`: without it neither it nor its TIME-WAIT lets a later listener bind."""
+    sock = socket.socket()
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("127.0.0.1", harness.INSTANCE_PORT))
+    if not reuse_later:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 0)
+    return sock
+
+
+def ended_connection_on_the_port(reuse):
+    """Leaves 127.0.0.1:47812 in TIME-WAIT: a connection from that port to the page server that
+    this side closed first, as any program's outgoing connection may."""
+    client = socket_on_the_port(reuse)
+    client.connect(("127.0.0.1", 8765))
+    client.close()
+    time.sleep(0.2)
+
+
+def a_port_held_by_ended_connections_or_a_late_listener_is_waited_for(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    # Bound by another start that has not begun to listen yet, for 1.5 s: this start tries again.
+    blocker = socket_on_the_port(reuse_later=False)
+    started = time.monotonic()
+    app = s.start_app()
+    time.sleep(1.5)
+    blocker.close()
+    s.wait_report("loaded ")
+    check(app.poll() is None and s.main_window(), "the start did not come up once the port was free")
+    check(time.monotonic() - started >= 1.5, "the page loaded while the port was still bound")
+    stop_the_app(s)
+
+    # An ended connection that allows reuse: the port is taken over at once.
+    ended_connection_on_the_port(reuse=True)
+    app = s.start_app()
+    s.wait_report("loaded ", timeout=10)
+    check(app.poll() is None, "the start over an ended connection did not stay up")
+    stop_the_app(s)
+
+
+def a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box(s):
+    s.start_server()
+    # Linux keeps such a port from every listener for up to 60 s: after 5 s of tries, the box. (Last
+    # in this file: no later test could bind the port for that minute.)
+    ended_connection_on_the_port(reuse=False)
+    started = time.monotonic()
+    app = s.start_app()
+    dialogs = s.wait_dialogs(20, "no message box titled ZelkVoice")
+    waited = time.monotonic() - started
+    check(4.5 <= waited, f"the box came after {waited:.1f} s, before the tries were over")
+    check(app.poll() is None, "the app must wait for the box to be closed")
+    check(all(window in dialogs for window in s.visible_windows()), "a window besides the message box")
+    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+    s.x("xdotool", "key", "Return")
+    check(harness.wait_exit(app, 10) == 0, "exit code")
+    check(not os.path.exists(s.data_folder), "a start that could not run wrote its data folder")
+
+
 def a_foreign_server_on_the_port_gets_the_message_box(s):
     # Some other program holds the port and answers what it reads, as a web server does.
     received = []
@@ -144,4 +242,7 @@ def a_foreign_server_on_the_port_gets_the_message_box(s):
 
 if __name__ == "__main__":
     harness.run([later_starts_hand_over_and_bring_the_window_to_the_front, the_game_pairs_through_the_bridge,
-                 a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running])
+                 a_link_handed_over_while_the_first_page_loads_reaches_it,
+                 a_port_held_by_ended_connections_or_a_late_listener_is_waited_for,
+                 a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running,
+                 a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box])

@@ -4,7 +4,7 @@
 A data folder that cannot be made or written: the German box that names the folder (caption
 "ZelkVoice", warning icon), no main window, nothing opened, exit code 0. As root permissions stop
 no write, so a file stands where a folder should be. No X server: one line on standard error, exit
-code 1. The engine's own box (a web engine that cannot start) cannot be brought about here on
+code 1, and nothing written into the profile. The engine's own box (a web engine that cannot start) cannot be brought about here on
 purpose; the start-up unit tests show it over fakes.
 """
 import os
@@ -56,6 +56,11 @@ def no_display_says_which_on_one_line(s):
         result = subprocess.run([s.program], env=env, capture_output=True, text=True, timeout=20)
         check(result.returncode == 1, f"exit code {result.returncode} for DISPLAY={display}")
         check(result.stderr == line + "\n", f"stderr {result.stderr!r} for DISPLAY={display}")
+        # Desktop entries, the default handler and the first-run marker would point at a program
+        # that never came up.
+        written = [path for path in (s.data_home, os.path.join(s.home, ".config"), os.path.join(s.home, "Desktop"))
+                   if os.path.exists(path)]
+        check(written == [], f"a start without a display wrote {written!r} for DISPLAY={display}")
 
 
 if __name__ == "__main__":

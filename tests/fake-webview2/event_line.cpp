@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "json.h"
+
 namespace fake_webview2 {
 namespace {
 
@@ -48,19 +50,20 @@ class Reader {
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
         case 'u': {
-          auto unit = hex4();
+          const auto unit = hex4();
           if (!unit) return std::nullopt;
-          unsigned long code = *unit;
-          if (code >= 0xD800 && code < 0xDC00 && text_.substr(at_, 2) == "\\u") {
+          std::wstring units(1, static_cast<wchar_t>(*unit));
+          if (*unit >= 0xD800 && *unit < 0xDC00 && text_.substr(at_, 2) == "\\u") {
             at_ += 2;
             const auto low = hex4();
             if (!low) return std::nullopt;
-            if (*low >= 0xDC00 && *low < 0xE000) code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
-            else code = 0xFFFD;
-          } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
+            // A high surrogate and anything but a low one: the two read as one U+FFFD.
+            if (*low >= 0xDC00 && *low < 0xE000) units += static_cast<wchar_t>(*low);
+            else units = L"\uFFFD";
           }
-          append_utf8(out, code);
+          // Through the one UTF-16 to UTF-8 conversion of the double; an unpaired surrogate
+          // becomes U+FFFD there.
+          out += utf8(units);
           break;
         }
         default: return std::nullopt;
@@ -108,24 +111,6 @@ class Reader {
     at_ += 4;
     return value;
   }
-  static void append_utf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   std::string_view text_;
   size_t at_ = 0;
 };

@@ -5,6 +5,7 @@ import atexit
 import glob
 import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -12,6 +13,7 @@ import tempfile
 
 import package_files
 from package_files import VERSION, check
+import harness
 from harness import Session, run
 
 ICON_SIZES = (16, 32, 48, 64, 256)
@@ -21,11 +23,13 @@ LAUNCHER = "usr/share/applications/ZelkVoice.desktop"
 CHANGELOG = "usr/share/doc/zelkvoice/changelog.gz"
 COPYRIGHT = "usr/share/doc/zelkvoice/copyright"
 MANUAL_PAGES = ("usr/share/man/man1/zelkvoice.1.gz", "usr/share/man/de/man1/zelkvoice.1.gz")
+PORT_RESERVATION = "etc/sysctl.d/50-zelkvoice.conf"
 # Every file of the package and its mode; folders are all drwxr-xr-x.
 EXPECTED_FILES = {
     PROGRAM: "-rwxr-xr-x",
     WEB_EXTENSION: "-rw-r--r--",
     LAUNCHER: "-rw-r--r--",
+    PORT_RESERVATION: "-rw-r--r--",
     COPYRIGHT: "-rw-r--r--",
     CHANGELOG: "-rw-r--r--",
     **{page: "-rw-r--r--" for page in MANUAL_PAGES},
@@ -131,6 +135,69 @@ def the_program_is_stripped(s):
         check(kept not in sections, f"the program keeps {kept}")
 
 
+def readelf(*arguments):
+    return subprocess.run(["readelf", "--wide", *arguments], capture_output=True, text=True, check=True).stdout
+
+
+def the_program_and_its_web_extension_are_hardened(s):
+    """What Debian's hardening flags leave in a binary: a read-only GOT resolved at load time
+    (GNU_RELRO and BIND_NOW), stack canaries, and for the program PIE and fortified calls."""
+    package_files.unpack(package(s), unpacked)
+    for binary in (PROGRAM, WEB_EXTENSION):
+        path = os.path.join(unpacked, binary)
+        dynamic = readelf("--dynamic", path)
+        check("BIND_NOW" in dynamic, f"{binary} is not linked with -z now")
+        segments = readelf("--segments", path)
+        check("GNU_RELRO" in segments, f"{binary} has no RELRO segment")
+    program = os.path.join(unpacked, PROGRAM)
+    check("Position-Independent Executable" in readelf("--file-header", program), "the program is no PIE")
+    imports = set(re.findall(r"\b(__\w+_chk(?:_fail)?)@", readelf("--dyn-syms", program)))
+    check("__stack_chk_fail" in imports, "the program has no stack canaries")
+    fortified = sorted(name for name in imports if name != "__stack_chk_fail")
+    print(f"fortified calls: {fortified}")
+    check(fortified, "the program calls no fortified (_FORTIFY_SOURCE) functions")
+
+
+def lintian_shows_no_hardening_tag(s):
+    result = subprocess.run(["lintian", "--pedantic", "--display-info", package(s)], capture_output=True, text=True)
+    print("lintian --pedantic --display-info:\n" + result.stdout.strip())
+    hardening = [line for line in result.stdout.splitlines() if ": hardening-" in line]
+    check(not hardening, f"lintian reports {hardening!r}")
+
+
+def control_file(s, name):
+    return subprocess.run(f"dpkg-deb --ctrl-tarfile {package(s)} | tar -xOf - ./{name}", shell=True,
+                          capture_output=True, text=True, check=True).stdout
+
+
+def the_port_is_reserved_at_boot_and_at_installation(s):
+    package_files.unpack(package(s), unpacked)
+    with open(os.path.join(unpacked, PORT_RESERVATION), encoding="utf-8") as source:
+        settings = [line.strip() for line in source if line.strip() and not line.startswith("#")]
+    check(settings == ["net.ipv4.ip_local_reserved_ports = 47812"], settings)
+    check(control_file(s, "conffiles").split() == ["/" + PORT_RESERVATION], control_file(s, "conffiles"))
+    postinst = os.path.join(s.root, "postinst")
+    with open(postinst, "w", encoding="utf-8") as out:
+        out.write(control_file(s, "postinst"))
+    # Each case in a network namespace of its own, which has its own reserved ports.
+    cases = [
+        # (reserved before, maintainer script argument, reserved after)
+        ("", "configure", "47812"),
+        ("8080,9000-9100", "configure", "8080,9000-9100,47812"),
+        ("47000-48000", "configure", "47000-48000"),
+        ("47812", "configure", "47812"),
+        ("", "abort-upgrade", ""),
+    ]
+    for before, argument, after in cases:
+        script = (f"sysctl -q -w net.ipv4.ip_local_reserved_ports='{before}' && sh {postinst} {argument} && "
+                  "sysctl -n net.ipv4.ip_local_reserved_ports")
+        result = subprocess.run(["unshare", "-n", "sh", "-c", script], capture_output=True, text=True)
+        if result.returncode != 0 and "unshare" in result.stderr:
+            raise harness.Skip(f"no network namespace: {result.stderr.strip()}")
+        check(result.returncode == 0 and result.stdout.strip() == after,
+              f"{before!r} {argument}: exit code {result.returncode}, now {result.stdout!r} {result.stderr!r}")
+
+
 def lintian_finds_no_error(s):
     result = subprocess.run(["lintian", "--fail-on", "error", package(s)], capture_output=True, text=True)
     print("lintian:\n" + (result.stdout + result.stderr).strip())
@@ -154,5 +221,7 @@ def make_session(name, build_dir):
 if __name__ == "__main__":
     run([the_package_holds_the_listed_files_owned_by_root, the_control_fields_name_the_version_and_the_libraries_found,
          the_launcher_is_valid_opens_links_and_finds_its_icons, the_papers_are_in_debian_form,
-         the_program_is_stripped, lintian_finds_no_error, cpack_refuses_a_version_the_changelog_has_no_entry_for],
+         the_program_is_stripped, the_program_and_its_web_extension_are_hardened,
+         the_port_is_reserved_at_boot_and_at_installation, lintian_finds_no_error, lintian_shows_no_hardening_tag,
+         cpack_refuses_a_version_the_changelog_has_no_entry_for],
         make_session=make_session)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The package as a player meets it once installed: the desktop starts the program for a pairing
 link through the packaged launcher, the program loads the demo page, later links reach the running
-instance, and the per-user entries of the first start sit beside the packaged ones.
+instance through that launcher, and the program writes no launcher or handler entry of its own.
 
 The package is unpacked with dpkg-deb -x and laid over /usr (an overlay) in a mount namespace of
 this test's own, so the program runs as /usr/bin/zelkvoice and the desktop's own lookup (GIO) sees
@@ -120,28 +120,25 @@ def the_packaged_launcher_opens_a_pairing_link_before_the_first_start(s):
     check(len(s.app_pids()) >= 1, "no program of this session runs")
 
 
-def user_entries_of_the_first_start_keep_links_working_beside_the_packaged_ones(s):
+def the_installed_program_writes_no_entries_of_its_own_and_the_packaged_launcher_keeps_the_links(s):
     s.start_server(root=os.path.join(harness.SOURCE, "demo"))
     s.start_app()
     s.wait_report("demo loaded http://127.0.0.1:8765/ ")
+    # The first start has run (its marker is there), but no per-user launcher, handler or default
+    # shadows the packaged launcher or outlives the package.
+    harness.wait_until(lambda: os.path.exists(os.path.join(s.data_folder, "startmenu")), 10, "no first-run marker")
     applications = os.path.join(s.data_home, "applications")
-    user_entries = [os.path.join(applications, name) for name in ("ZelkVoice.desktop", "zelkvoice-url-handler.desktop")]
-    for path in user_entries:
-        check(os.path.exists(path), f"the first start did not write {path}")
-        result = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
-        check(result.returncode == 0 and not result.stdout.strip(), result.stdout + result.stderr)
+    written = sorted(os.listdir(applications)) if os.path.isdir(applications) else []
+    check(written == [], f"the installed program wrote {written!r}")
+    mimeapps = os.path.join(s.home, ".config", "mimeapps.list")
+    check(not os.path.exists(mimeapps) or "zelkvoice" not in open(mimeapps, encoding="utf-8").read(),
+          "the installed program made itself the default handler")
+    check(s.default_handler() == "ZelkVoice.desktop", f"handler after the first start: {s.default_handler()}")
+    packaged = os.path.join(SYSTEM_APPLICATIONS, "ZelkVoice.desktop")
+    check(menu_launchers(s) == [packaged], f"launchers in the menu: {menu_launchers(s)!r}")
+    check(exec_program(package_files.desktop_entry(packaged)) == INSTALLED_PROGRAM, "packaged launcher Exec")
 
-    # The user's handler and launcher start the program the package put in place.
-    packaged = package_files.desktop_entry(os.path.join(SYSTEM_APPLICATIONS, "ZelkVoice.desktop"))
-    handler = package_files.desktop_entry(user_entries[1])
-    check(exec_program(packaged) == INSTALLED_PROGRAM, packaged["Exec"])
-    check(handler["Exec"] == INSTALLED_PROGRAM + " %u", handler["Exec"])
-    check(exec_program(package_files.desktop_entry(user_entries[0])) == INSTALLED_PROGRAM, "launcher Exec")
-    check(s.default_handler() == "zelkvoice-url-handler.desktop", f"handler after the first start: {s.default_handler()}")
-    # The user's launcher replaces the packaged one of the same name: the menu shows ZelkVoice once.
-    check(menu_launchers(s) == [user_entries[0]], f"launchers in the menu: {menu_launchers(s)!r}")
-
-    # A link clicked now goes through the user's handler to the running instance ...
+    # A link clicked now goes through the packaged launcher to the running instance ...
     s.open_link("zelkvoice://pair/Second-Link.2")
     s.wait_report("Adresse #Second-Link.2")
     # ... as does a second start of the installed program with a link.
@@ -151,10 +148,18 @@ def user_entries_of_the_first_start_keep_links_working_beside_the_packaged_ones(
     loads = [line for line in s.report_lines() if line.startswith("demo loaded")]
     check(len(loads) == 1, f"the page was loaded again instead of handed the links: {loads!r}")
 
+    # The page's "shortcut" still puts one on the desktop: the user asked for it.
+    s.x("xdotool", "windowfocus", "--sync", str(s.main_window()))
+    s.x("xdotool", "key", "--delay", "80", *["Tab"] * 7, "Return")
+    desktop = os.path.join(s.home, "Desktop", "ZelkVoice.desktop")
+    harness.wait_until(lambda: os.path.exists(desktop), 10, "no shortcut on the desktop")
+    check(exec_program(package_files.desktop_entry(desktop)) == INSTALLED_PROGRAM, "desktop shortcut Exec")
+    check(not os.path.exists(os.path.join(applications, "ZelkVoice.desktop")), "the shortcut wrote a menu entry")
+
 
 if __name__ == "__main__":
     build_dir = sys.argv[sys.argv.index("--build") + 1]
     install_in_own_mount_namespace(package_files.package_path(build_dir))
     run([the_packaged_launcher_opens_a_pairing_link_before_the_first_start,
-         user_entries_of_the_first_start_keep_links_working_beside_the_packaged_ones],
+         the_installed_program_writes_no_entries_of_its_own_and_the_packaged_launcher_keeps_the_links],
         make_session=InstalledSession)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -59,6 +61,44 @@ TEST(Files, SameFileSeesThroughOtherSpellings) {
   std::filesystem::create_symlink(temp.path() / "ZelkVoice.exe", temp.path() / "link");
   EXPECT_TRUE(same_file(temp.path() / "link", temp.path() / "ZelkVoice.exe"));
 #endif
+}
+
+// The names in a folder, to see that no new file was left behind.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Files, WriteAtomicallyReplacesWholeAndLeavesNothingElse) {
+  testing::TempFolder temp;
+  const std::filesystem::path folder = temp.path() / "applications";
+  const std::filesystem::path file = folder / "ZelkVoice.desktop";
+  EXPECT_TRUE(write_file_atomically(file, "first", FileMode::data)) << "the missing folder is made";
+  EXPECT_TRUE(write_file_atomically(file, "second, longer", FileMode::program));
+  EXPECT_EQ(testing::read_file(file), "second, longer");
+  EXPECT_EQ(read_file(file), std::optional<std::string>("second, longer"));
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"ZelkVoice.desktop"});
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::mask, std::filesystem::perms(0755));
+#endif
+
+  // A folder under the name cannot be replaced by a file: nothing new is left beside it.
+  std::filesystem::create_directories(folder / "taken");
+  EXPECT_FALSE(write_file_atomically(folder / "taken", "x", FileMode::data));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"ZelkVoice.desktop", "taken"}));
+}
+
+TEST(Files, WriteNewRefusesATakenNameAndReadsBackWhole) {
+  testing::TempFolder temp;
+  const std::filesystem::path file = temp.path() / "ZelkVoice.new.exe";
+  const unsigned char bytes[] = {'M', 'Z', 0, 1};
+  EXPECT_EQ(write_new_file(file, bytes, sizeof bytes), NewFileWrite::written);
+  EXPECT_EQ(write_new_file(file, bytes, 2), NewFileWrite::exists);
+  EXPECT_EQ(read_file(file), std::optional<std::string>(std::string("MZ\0\1", 4))) << "untouched by the refused write";
+  EXPECT_EQ(write_new_file(temp.path() / "missing" / "x.exe", bytes, 1), NewFileWrite::failed);
+  EXPECT_FALSE(read_file(temp.path() / "missing.exe").has_value());
 }
 
 }  // namespace

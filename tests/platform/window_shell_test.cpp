@@ -101,5 +101,37 @@ TEST(WindowShell, ClosingTheWindowIsACloseRequestThatLeavesTheWindow) {
       ::testing::ExitedWithCode(42), "");
 }
 
+// Exit code 42: the close request reached the handler once the loop ran, and the window stayed.
+struct EarlyCloseWatcher final : LoopHandler {
+  void* window = nullptr;
+  void close_requested() override { std::_Exit(gtk_widget_get_visible(GTK_WIDGET(window)) ? 42 : 43); }
+  void woken() override {}
+};
+
+TEST(WindowShell, ACloseRequestBeforeTheLoopRunsWaitsForTheHandler) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  // A child of its own from a fresh start: the message box tests opened the display in this
+  // process, and reading events over a connection shared with the parent is not safe.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::unique_ptr<WindowShell> shell = make_shell();
+        MainWindowSettings settings;
+        settings.title = "ZelkVoice";
+        settings.client_width = 200;
+        settings.client_height = 100;
+        if (!shell->build_main_window(settings)) std::_Exit(91);
+        EarlyCloseWatcher watcher;
+        watcher.window = shell->native_window();
+        gtk_window_close(GTK_WINDOW(watcher.window));
+        // The delete event arrives now, while there is no handler yet.
+        while (gtk_events_pending()) gtk_main_iteration();
+        g_timeout_add(
+            2000, [](gpointer) -> gboolean { std::_Exit(44); }, nullptr);
+        shell->run(watcher);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
 }  // namespace
 }  // namespace zelk::platform

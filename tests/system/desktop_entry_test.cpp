@@ -45,5 +45,41 @@ TEST(DesktopEntries, RunTheProgramWithTheirArguments) {
   EXPECT_EQ(launcher.rfind("[Desktop Entry]\n", 0), 0u);
 }
 
+// The packaged launcher serves the program that runs from where the package puts it; for any
+// other copy, or an entry that does not open the links, the program writes its own entries.
+TEST(EntryServesProgram, OnlyAVisibleLauncherThatStartsThisProgramAndOpensTheLinks) {
+  const std::string packaged =
+      "[Desktop Entry]\nType=Application\nName=ZelkVoice\nExec=/usr/bin/zelkvoice %u\n"
+      "MimeType=x-scheme-handler/zelkvoice;\n";
+  const struct {
+    const char* name;
+    std::string entry;
+    const char* program;
+    bool expected;
+  } cases[] = {
+      {"the package's launcher", packaged, "/usr/bin/zelkvoice", true},
+      {"another copy of the program", packaged, "/home/a/zelkvoice", false},
+      {"a program whose path only begins alike", packaged, "/usr/bin/zelk", false},
+      {"the package's own program among other types",
+       "[Desktop Entry]\nExec = /usr/bin/zelkvoice\nMimeType=text/plain; x-scheme-handler/zelkvoice ;\n",
+       "/usr/bin/zelkvoice", true},
+      {"no link handler", "[Desktop Entry]\nExec=/usr/bin/zelkvoice %u\nMimeType=x-scheme-handler/zelk;\n",
+       "/usr/bin/zelkvoice", false},
+      {"hidden, as a deleted entry is", packaged + "Hidden=true\n", "/usr/bin/zelkvoice", false},
+      {"keys of another group do not count",
+       "[Desktop Entry]\nExec=/usr/bin/other\n[Desktop Action tray]\nExec=/usr/bin/zelkvoice\n"
+       "MimeType=x-scheme-handler/zelkvoice;\n",
+       "/usr/bin/other", false},
+      {"a quoted program with a blank and a percent sign",
+       "[Desktop Entry]\nExec=\"/opt/Zelk Voice/100%%/zelkvoice\" %u\nMimeType=x-scheme-handler/zelkvoice\n",
+       "/opt/Zelk Voice/100%/zelkvoice", true},
+      {"a quote that is not closed", "[Desktop Entry]\nExec=\"/usr/bin/zelkvoice\nMimeType=x-scheme-handler/zelkvoice;\n",
+       "/usr/bin/zelkvoice", false},
+      {"what the program writes for itself", url_handler_entry("/opt/zelk/zelkvoice"), "/opt/zelk/zelkvoice", true},
+      {"no entry at all", "", "/usr/bin/zelkvoice", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entry_serves_program(c.entry, c.program), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace zelk

@@ -9,7 +9,7 @@
 
 #include "app/core/folders.h"
 #include "platform/command_line.h"
-#include "platform/installer_files.h"
+#include "platform/files.h"
 #include "setup/installer_system.h"
 #include "tests/support/files.h"
 #include "tests/support/fs_path.h"
@@ -27,6 +27,9 @@ std::string file_name(const std::string& path) { return path.substr(path.find_la
 
 // Paths in the UTF-8 text the installer takes.
 std::string text(const fs::path& path) { return path_to_utf8(path); }
+
+// The real installer's final path of a file, as the text it compares.
+std::optional<std::string> final_text(const fs::path& path) { return system_installer({}).final_path(text(path)); }
 
 // A file system and process table in memory that records what the installer did.
 struct FakeSystem {
@@ -242,7 +245,7 @@ fs::path read_only_folder(const fs::path& inside) {
   const fs::path folder = inside / "read-only";
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  if (!platform::write_whole_file(text(folder / "probe"), "x")) return folder;
+  if (!platform::write_file(folder / "probe", "x")) return folder;
   return "/sys";
 #endif
 }
@@ -264,32 +267,32 @@ TEST(FinalPath, NamesTheSameFileForDifferentSpellings) {
   testing::TempFolder temp;
   fs::create_directories(temp.path() / "Zelk");
   write_file(temp.path() / "Zelk" / "ZelkVoice.exe", "x");
-  const auto direct = platform::final_path(text(temp.path() / "Zelk" / "ZelkVoice.exe"));
+  const auto direct = final_text(temp.path() / "Zelk" / "ZelkVoice.exe");
   ASSERT_TRUE(direct.has_value());
   EXPECT_TRUE(
-      is_same_file(direct, platform::final_path(text(temp.path() / "Zelk" / "." / ".." / "Zelk" / "ZelkVoice.exe"))));
-  EXPECT_FALSE(platform::final_path(text(temp.path() / "Zelk" / "missing.exe")).has_value());
-  EXPECT_FALSE(is_same_file(direct, platform::final_path(text(temp.path() / "Zelk"))));
+      is_same_file(direct, final_text(temp.path() / "Zelk" / "." / ".." / "Zelk" / "ZelkVoice.exe")));
+  EXPECT_FALSE(final_text(temp.path() / "Zelk" / "missing.exe").has_value());
+  EXPECT_FALSE(is_same_file(direct, final_text(temp.path() / "Zelk")));
 #ifndef _WIN32
   fs::create_directory_symlink(temp.path() / "Zelk", temp.path() / "link");
-  EXPECT_TRUE(is_same_file(direct, platform::final_path(text(temp.path() / "link" / "ZelkVoice.exe"))));
+  EXPECT_TRUE(is_same_file(direct, final_text(temp.path() / "link" / "ZelkVoice.exe")));
 #endif
 }
 
 TEST(Folders, CreatedWithTheirParentsAndSeenToExist) {
   testing::TempFolder temp;
   const fs::path deep = temp.path() / "a" / "b c" / "Zelk";
-  EXPECT_FALSE(platform::path_exists(text(deep)));
-  platform::create_folders(text(deep));
+  EXPECT_FALSE(platform::path_exists(deep));
+  (void)platform::create_folders(deep);
   EXPECT_TRUE(fs::is_directory(deep));
-  EXPECT_TRUE(platform::path_exists(text(deep)));
-  platform::create_folders(text(deep));  // already there: nothing happens
+  EXPECT_TRUE(platform::path_exists(deep));
+  (void)platform::create_folders(deep);  // already there: nothing happens
   EXPECT_TRUE(fs::is_directory(deep));
   // A file where a folder should be stops it; the file stays.
   write_file(temp.path() / "file", "x");
-  platform::create_folders(text(temp.path() / "file" / "Zelk"));
+  (void)platform::create_folders(temp.path() / "file" / "Zelk");
   EXPECT_EQ(read_file(temp.path() / "file"), "x");
-  EXPECT_FALSE(platform::path_exists(text(temp.path() / "file" / "Zelk")));
+  EXPECT_FALSE(platform::path_exists(temp.path() / "file" / "Zelk"));
 }
 
 TEST(IsAbsolutePath, AsTheOsReadsIt) {
@@ -308,7 +311,7 @@ TEST(IsAbsolutePath, AsTheOsReadsIt) {
       {"", false},
 #endif
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::is_absolute_path(c.path), c.absolute) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(platform::path_from_utf8(c.path).is_absolute(), c.absolute) << c.path;
 }
 
 TEST(SystemInstaller, WritesOnlyWhatDiffersAndStartsTheProgram) {

@@ -344,6 +344,38 @@ TEST_F(LinuxIntegration, AutostartOnOffAndOffAgain) {
   EXPECT_TRUE(fs::is_directory(config_home / "autostart")) << "the folder itself is the user's";
 }
 
+// A package's launcher that starts this program and opens the links serves the user: no entry of
+// the user's own shadows it or outlives the package; a shortcut asked for still lands on the desktop.
+TEST_F(LinuxIntegration, TheProgramThatAPackagedLauncherStartsWritesNoLauncherOrHandler) {
+  const fs::path system = temp.path() / "system";
+  const std::string packaged = "/usr/bin/zelkvoice";
+  const std::string entry = "[Desktop Entry]\nType=Application\nName=ZelkVoice\nExec=" + packaged +
+                            " %u\nMimeType=x-scheme-handler/zelkvoice;\n";
+  // The first folder in XDG_DATA_DIRS that has the entry decides, as the desktop's lookup does.
+  write_file(system / "first" / "applications" / launcher_entry_name, entry);
+  write_file(system / "second" / "applications" / launcher_entry_name,
+             "[Desktop Entry]\nExec=/opt/other/zelkvoice\nMimeType=x-scheme-handler/zelkvoice;\n");
+  setenv("XDG_DATA_DIRS", ((system / "empty").string() + ":" + (system / "first").string() + ":" +
+                           (system / "second").string()).c_str(), 1);
+  const struct {
+    std::string program;
+    bool writes_own_entries;
+  } cases[] = {{packaged, false}, {"/opt/other/zelkvoice", true}, {(temp.path() / "copy" / "zelkvoice").string(), true}};
+  for (const auto& c : cases) {
+    fs::remove_all(data_home);
+    fs::remove_all(config_home);
+    fs::remove_all(home / "Desktop");
+    register_url_protocol(c.program);
+    create_shortcuts(c.program, false);
+    EXPECT_EQ(fs::exists(data_home / "applications" / url_handler_entry_name), c.writes_own_entries) << c.program;
+    EXPECT_EQ(fs::exists(data_home / "applications" / launcher_entry_name), c.writes_own_entries) << c.program;
+    EXPECT_EQ(fs::exists(config_home / "mimeapps.list"), c.writes_own_entries) << c.program;
+    create_shortcuts(c.program, true);
+    EXPECT_EQ(parse_entry(home / "Desktop" / launcher_entry_name).exec_argv, std::vector<std::string>{c.program})
+        << c.program;
+  }
+}
+
 TEST_F(LinuxIntegration, WithoutAHomeNothingIsWritten) {
   unsetenv("HOME");
   unsetenv("XDG_DATA_HOME");

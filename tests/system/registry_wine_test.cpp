@@ -6,7 +6,7 @@
 #include "app/core/text.h"
 #include "app/system/registry_values.h"
 #include "app/system/system_integration.h"
-#include "platform/windows/registry.h"
+#include "platform/registry.h"
 
 namespace zelk {
 namespace {

@@ -13,11 +13,11 @@ TEST(XdgFolders, FallBackToTheHomeFolder) {
     std::map<std::string, std::string> environment;
     std::optional<XdgFolders> expected;
   } cases[] = {
-      {{{"HOME", "/home/a"}}, XdgFolders{"/home/a", "/home/a/.local/share", "/home/a/.config"}},
-      {{{"HOME", "/home/a"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}, XdgFolders{"/home/a", "/d", "/c"}},
+      {{{"HOME", "/home/a"}}, XdgFolders{"/home/a", "/home/a/.local/share", "/home/a/.config", {}}},
+      {{{"HOME", "/home/a"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}, XdgFolders{"/home/a", "/d", "/c", {}}},
       // Relative or empty: ignored.
       {{{"HOME", "/home/a"}, {"XDG_DATA_HOME", "d"}, {"XDG_CONFIG_HOME", ""}},
-       XdgFolders{"/home/a", "/home/a/.local/share", "/home/a/.config"}},
+       XdgFolders{"/home/a", "/home/a/.local/share", "/home/a/.config", {}}},
       {{{"XDG_DATA_HOME", "/d"}}, std::nullopt},
       {{{"HOME", "relative"}}, std::nullopt},
   };
@@ -32,6 +32,30 @@ TEST(XdgFolders, FallBackToTheHomeFolder) {
     EXPECT_EQ(folders->home, c.expected->home);
     EXPECT_EQ(folders->data_home, c.expected->data_home);
     EXPECT_EQ(folders->config_home, c.expected->config_home);
+  }
+}
+
+TEST(XdgFolders, SystemDataFoldersInSearchOrder) {
+  using Paths = std::vector<platform::Path>;
+  const struct {
+    std::optional<std::string> data_dirs;
+    Paths expected;
+  } cases[] = {
+      {std::nullopt, Paths{"/usr/local/share", "/usr/share"}},
+      {"", Paths{"/usr/local/share", "/usr/share"}},
+      {"/opt/share:/usr/share/", Paths{"/opt/share", "/usr/share/"}},
+      // Relative and empty entries are skipped; none left means the defaults.
+      {"share::/usr/share", Paths{"/usr/share"}},
+      {"share:", Paths{"/usr/local/share", "/usr/share"}},
+  };
+  for (const auto& c : cases) {
+    const auto folders = xdg_folders([&](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "HOME") return std::string("/home/a");
+      if (std::string(name) == "XDG_DATA_DIRS") return c.data_dirs;
+      return std::nullopt;
+    });
+    ASSERT_TRUE(folders);
+    EXPECT_EQ(folders->data_dirs, c.expected) << c.data_dirs.value_or("(unset)");
   }
 }
 

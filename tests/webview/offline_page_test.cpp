@@ -21,7 +21,9 @@ TEST(EscapeHtml, ReplacesWhatCouldEndAnAttributeOrStartATag) {
 TEST(OfflinePage, SaysWhatHappenedLinksTheFailedPageAndCountsDown) {
   const std::string page = offline_page("https://zelkvoice.app/#a\"b", 16s);
   EXPECT_NE(page.find("<html lang=\"de\">"), std::string::npos);
-  EXPECT_NE(page.find("Keine Verbindung zum Dienst"), std::string::npos);
+  // The last two words of the heading stay together on a narrow window.
+  EXPECT_NE(page.find("<h1>Keine Verbindung <span>zum Dienst</span></h1>"), std::string::npos);
+  EXPECT_NE(page.find("h1 span{white-space:nowrap}"), std::string::npos);
   EXPECT_NE(page.find("href=\"https://zelkvoice.app/#a&quot;b\">Erneut versuchen</a>"), std::string::npos) << page;
   EXPECT_NE(page.find("var left=16;"), std::string::npos);
   EXPECT_NE(page.find("Nächster Versuch in "), std::string::npos);

@@ -360,6 +360,35 @@ def a_second_start_hands_over_its_pairing_link(s):
     check(not appears(s, call("ICoreWebView2.Navigate", HOME_URL), mark, 0.5), "the home page was loaded again")
 
 
+def end_every_instance(s):
+    subprocess.run(["wineserver", "-k"], env=s.env, capture_output=True)
+    wait_until(lambda: not wine_app.listening(wine_app.INSTANCE_PORT), 20, "the app still holds the port")
+
+
+def a_link_handed_over_while_the_first_start_builds_its_web_view_is_loaded_last(s):
+    # Once through, so that no two programs meet a new prefix at the same moment.
+    start_page(s)
+    end_every_instance(s)
+    for delay in (0, 0.1, 0.3):
+        target = HOME_URL + "#Early-" + str(int(delay * 1000))
+        mark = len(s.calls())
+        starts = [s.start()]
+        time.sleep(delay)
+        starts.append(s.start("zelkvoice://pair/Early-" + str(int(delay * 1000))))
+        # Either may win the port at first; the other hands over and ends.
+        wait_until(lambda: any(start.poll() is not None for start in starts), 60, f"neither start ended at {delay} s")
+        ended = [start.returncode for start in starts if start.poll() is not None]
+        check(ended == [0], f"exit codes at {delay} s: {ended}")
+
+        def navigations():
+            return [entry["args"][0] for entry in s.calls()[mark:] if entry.get("call") == "ICoreWebView2.Navigate"]
+
+        wait_until(lambda: navigations()[-1:] == [target], 20, f"at {delay} s the app navigated to {navigations()}")
+        time.sleep(0.5)
+        check(navigations()[-1] == target, f"at {delay} s the link was replaced: {navigations()}")
+        end_every_instance(s)
+
+
 def an_unreachable_service_gets_the_offline_page_and_tries_again(s):
     start_page(s)
     show_local = "ICoreWebView2.NavigateToString"
@@ -412,5 +441,6 @@ if __name__ == "__main__":
         quit_ends_the_app_at_once_without_a_farewell,
         restart_starts_a_new_instance_with_restart,
         a_second_start_hands_over_its_pairing_link,
+        a_link_handed_over_while_the_first_start_builds_its_web_view_is_loaded_last,
         an_unreachable_service_gets_the_offline_page_and_tries_again,
     ])

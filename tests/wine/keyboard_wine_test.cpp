@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/bridge/key_watch_pass.h"
-#include "app/bridge/key_watcher.h"
+#include "app/keys/key_watcher.h"
+#include "app/keys/key_watcher_thread.h"
 #include "platform/keyboard.h"
 #include "tests/support/key_probe_checks.h"
 

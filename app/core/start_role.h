@@ -1,0 +1,31 @@
+#pragma once
+// Whether this start runs the window, has handed its start URL over, or can do neither: the
+// single-instance claim and the handoff, tried again while the port is bound but nobody listens.
+#include <chrono>
+#include <functional>
+
+#include "app/core/single_instance.h"
+
+namespace zelk {
+
+enum class StartRole {
+  running_instance,  // the port is ours
+  handed_over,       // the running instance has the start URL
+  port_taken         // neither: the user is told that another program holds the port
+};
+
+struct StartRoleSteps {
+  // One claim as claim_single_instance makes it (with the restart flag: its whole series).
+  std::function<bool(bool restart)> claim;
+  std::function<HandoffOutcome()> hand_over;
+  std::function<void(std::chrono::milliseconds)> pause;
+};
+
+// A refused handoff means the port is bound but nobody listens on it: connections that have ended
+// still hold it (TIME-WAIT), or another start is between its bind and its listen. The claim is
+// then tried again `restart_claim_attempts` times `claim_retry_pause` apart, each failure followed
+// by another handoff. A restart has had its series of claims already: a refused handoff after it
+// ends the wait at once.
+StartRole settle_start_role(bool restart, const StartRoleSteps& steps);
+
+}  // namespace zelk

@@ -1,0 +1,74 @@
+#pragma once
+// The fixed order in which the app comes up. Every OS's entry point passes its real pieces as
+// steps; the order, the hand-over of values between the steps and the failure paths live here.
+#include "platform/path.h"
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/data_folder_check.h"
+#include "app/core/event_queue.h"
+#include "app/core/single_instance.h"
+#include "app/keys/key_watch_state.h"
+#include "app/webview/offline_retry.h"
+#include "app/webview/page_commands.h"
+#include "app/webview/service_url.h"
+#include "app/webview/window_settings.h"
+#include "platform/web_view.h"
+
+namespace zelk {
+
+struct StartupSteps {
+  // Claims the single-instance port (keeping the listener for start_bridge_server); false when
+  // another process holds it.
+  std::function<bool(bool restart)> claim_single_instance;
+  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
+  // Waits between claims while the port is bound but nobody listens (the program sleeps).
+  std::function<void(std::chrono::milliseconds)> pause;
+  // Opens the display the window will need and ends the process when there is none, before
+  // anything is written into the user's profile; empty where a window needs no such step.
+  std::function<void()> open_display;
+  std::function<std::string()> program_path;
+  std::function<std::optional<platform::Path>()> data_folder;
+  std::function<void(const std::string& program_path)> register_url_protocol;
+  std::function<void(const platform::Path& data_folder, const std::string& program_path)> run_first_run_step;
+  // Creates the event loop on this thread and returns its proxy.
+  std::function<EventLoopProxy()> create_event_loop;
+  std::function<void(const std::string& program_path)> remove_leftover_old_program;
+  // Empty in a build without the self-updater.
+  std::function<void(EventLoopProxy proxy, const std::string& program_path)> start_updater;
+  std::function<void(EventLoopProxy proxy)> start_bridge_server;
+  // Shares ownership of the state: the watcher keeps it alive for as long as it runs.
+  std::function<void(EventLoopProxy proxy, std::shared_ptr<KeyWatchState> key_watch)> start_key_watcher;
+  // Whether the web view's data folder can be made and written; its answer is final.
+  std::function<FolderCheck(const platform::Path& folder)> check_data_folder;
+  // False when the system refuses the window.
+  std::function<bool(bool minimised)> build_main_window;
+  // The web view, which the program owns; null when it cannot be built.
+  std::function<platform::WebView*(platform::WebViewBuilder builder)> build_web_view;
+  // One-shot timers on the UI thread for the offline page's tries.
+  RetryTimers ui_timers;
+  // Calls back on the UI thread whenever the network is there again; empty where the system says
+  // nothing of it.
+  std::function<void(std::function<void()> callback)> on_network_back;
+  // A modal warning box; returns once the user has closed it.
+  std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
+  std::function<void(const std::string& url)> open_external;
+  // Runs the event loop with the event handler, which sends its navigations through `retry`; in
+  // the program it does not return.
+  std::function<int(OfflineRetry& retry)> run_event_loop;
+
+  // What this OS's users are told when build_web_view fails.
+  MissingEngineNotice missing_engine;
+};
+
+// Brings the app up from its command-line arguments (program name first) and returns the exit
+// code. A worker that cannot be started or a refused main window end the process as an internal
+// error; a web view data folder that cannot be made or written is said in a message box.
+int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
+                const ServiceOrigin& origin);
+
+}  // namespace zelk

@@ -1,0 +1,92 @@
+// The single-instance decision over scripted claims and handoffs: who runs the window, who hands
+// over, and when the user is told that the port is taken.
+#include "app/core/start_role.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace zelk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Plays claims and handoffs in order; a claim or handoff beyond the script fails / is refused.
+struct Script {
+  std::deque<bool> claims;
+  std::deque<HandoffOutcome> handoffs;
+  std::vector<std::string> log;
+
+  StartRoleSteps steps() {
+    return {[this](bool restart) {
+              log.push_back(restart ? "claim restart" : "claim");
+              if (claims.empty()) return false;
+              const bool claimed = claims.front();
+              claims.pop_front();
+              return claimed;
+            },
+            [this] {
+              log.push_back("hand over");
+              if (handoffs.empty()) return HandoffOutcome::nobody_there;
+              const HandoffOutcome outcome = handoffs.front();
+              handoffs.pop_front();
+              return outcome;
+            },
+            [this](std::chrono::milliseconds pause) { log.push_back("pause " + std::to_string(pause.count())); }};
+  }
+};
+
+std::vector<std::string> repeated(const std::vector<std::string>& round, int times) {
+  std::vector<std::string> out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), round.begin(), round.end());
+  return out;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(SettleStartRole, ClaimsHandsOverOrRetriesWhileNobodyListens) {
+  using H = HandoffOutcome;
+  const std::vector<std::string> retry = {"pause 100", "claim", "hand over"};
+  struct Case {
+    const char* name;
+    bool restart;
+    std::deque<bool> claims;
+    std::deque<HandoffOutcome> handoffs;
+    StartRole expected;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"a free port", false, {true}, {}, StartRole::running_instance, {"claim"}},
+      {"the running instance takes the line", false, {false}, {H::handed_over}, StartRole::handed_over,
+       {"claim", "hand over"}},
+      {"another program answers", false, {false}, {H::foreign_holder}, StartRole::port_taken, {"claim", "hand over"}},
+      {"ended connections let go of the port", false, {false, false, false, true},
+       {H::nobody_there, H::nobody_there, H::nobody_there}, StartRole::running_instance,
+       std::vector<std::string>{"claim", "hand over"} + repeated(retry, 2) + std::vector<std::string>{"pause 100", "claim"}},
+      {"another start begins to listen meanwhile", false, {false}, {H::nobody_there, H::nobody_there, H::handed_over},
+       StartRole::handed_over, std::vector<std::string>{"claim", "hand over"} + repeated(retry, 2)},
+      {"a foreign listener appears meanwhile", false, {false}, {H::nobody_there, H::foreign_holder},
+       StartRole::port_taken, std::vector<std::string>{"claim", "hand over"} + retry},
+      {"held for good: about 5 s, then the box", false, {}, {}, StartRole::port_taken,
+       std::vector<std::string>{"claim", "hand over"} + repeated(retry, restart_claim_attempts)},
+      {"restart: the old instance let go", true, {true}, {}, StartRole::running_instance, {"claim restart"}},
+      {"restart: handed to whoever kept the port", true, {false}, {H::handed_over}, StartRole::handed_over,
+       {"claim restart", "hand over"}},
+      {"restart: its 5 s are spent, nobody listens", true, {false}, {H::nobody_there}, StartRole::port_taken,
+       {"claim restart", "hand over"}},
+  };
+  for (const Case& c : cases) {
+    Script script{c.claims, c.handoffs, {}};
+    EXPECT_EQ(settle_start_role(c.restart, script.steps()), c.expected) << c.name;
+    EXPECT_EQ(script.log, c.log) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""scripts/check-layering.py over small trees: each break and loop is reported, a sound tree is not."""
+import importlib.util
+import pathlib
+import sys
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layering.py"
+spec = importlib.util.spec_from_file_location("check_layering", SCRIPT)
+check_layering = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layering)
+
+# A tree shaped like ours: core at the bottom, keys and webview on it, program on top.
+SOUND = {
+    "app/core/text.cpp": '#include "app/core/text.h"\n#include "platform/path.h"\n#include <string>\n',
+    "app/core/text.h": "#pragma once\n",
+    "app/keys/key_list.cpp": '#include "app/core/text.h"\n#include "platform/keyboard.h"\n',
+    "app/webview/page_commands.h": '#include "app/keys/key_list.h"\n#include "app/core/text.h"\n',
+    "platform/linux/files.cpp": '#include "platform/files.h"\n#include <unistd.h>\n',
+    "platform/CMakeLists.txt": "add_library(zelk_platform_files STATIC linux/files.cpp)\n",
+    "program/startup.cpp": '#include "app/webview/page_commands.h"\n#include "platform/linux/web_view.h"\n',
+    "setup/installer.cpp": '#include "platform/data_folder.h"\n',
+}
+
+
+def problems_with(changes):
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, text in {**SOUND, **changes}.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        return check_layering.check(root)
+
+
+class CheckLayering(unittest.TestCase):
+    def test_a_sound_tree_has_no_problem(self):
+        self.assertEqual(problems_with({}), [])
+
+    def test_each_break_is_named(self):
+        cases = [
+            ("an OS folder's header in app", {"app/core/x.cpp": '#include "platform/linux/atomic_file.h"\n'},
+             "app/core/x.cpp: #include \"platform/linux/atomic_file.h\": app/ includes only"),
+            ("an OS header in app", {"app/keys/x.cpp": "#include <windows.h>\n"}, "an OS header in app/"),
+            ("platform including app", {"platform/net.cpp": '#include "app/core/text.h"\n'},
+             "platform/net.cpp: #include \"app/core/text.h\": platform/ includes nothing from app/"),
+            ("setup including app", {"setup/installer.cpp": '#include "app/core/folders.h"\n'},
+             "setup/installer.cpp: #include \"app/core/folders.h\": setup/ includes nothing from app/"),
+            ("platform linking app", {"platform/CMakeLists.txt": "target_link_libraries(x PUBLIC zelk_core)\n"},
+             "platform/CMakeLists.txt:1: platform/ links nothing of app/"),
+            ("two folders including each other", {"app/core/y.h": '#include "app/webview/page_commands.h"\n'},
+             "folder loop: app/core -> app/webview -> app/core"),
+            ("a loop through three folders", {"app/core/y.h": '#include "program/startup.h"\n'},
+             "folder loop: app/core -> program -> app/webview -> app/core"),
+        ]
+        for label, changes, expected in cases:
+            with self.subTest(label):
+                problems = problems_with(changes)
+                self.assertTrue(any(expected in problem for problem in problems), problems)
+
+    def test_comments_and_includes_inside_one_folder_are_no_break(self):
+        self.assertEqual(problems_with({
+            "platform/CMakeLists.txt": "# nothing here links zelk_core\nadd_library(zelk_platform_net STATIC net.cpp)\n",
+            "app/keys/key_watcher.cpp": '#include "app/keys/key_list.h"\n#include "app/core/text.h"\n',
+        }), [])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:])
