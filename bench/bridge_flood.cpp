@@ -18,7 +18,7 @@ enum Kind { garbage, over_long_line, cut_off_request, header_flood, close_at_onc
 const char* const kind_names[kinds] = {"garbage",     "over-long line",    "cut-off request",
                                        "41+ headers", "connect-and-close", "silent until dropped"};
 
-// Silent clients cost the serial server its 2 s time-out each; a handful shows the drop.
+// Silent clients each hold a connection slot until the first byte's deadline; a handful shows the drop.
 constexpr int silent_every = 2500;
 
 std::string random_bytes(std::mt19937& random, std::size_t size) {

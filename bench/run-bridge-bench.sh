@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Load benchmark of the bridge server against nginx (one worker, the same 204 and headers), then
-# the flood against the bridge server with its open files and memory before and after.
+# the flood against the bridge server with its open files and memory before and after, then the
+# same figures while more clients than the server serves at once hold their connections open.
 #   bench/run-bridge-bench.sh [EXCHANGES] [FLOOD_CONNECTIONS]   (defaults 20000 and 10000)
 # Runs in a network namespace of its own, so the ports collide with nothing.
 set -euo pipefail
@@ -10,7 +11,7 @@ flood=${2:-10000}
 
 if [ -z "${ZELK_BENCH_INSIDE:-}" ]; then
   cmake --preset linux >/dev/null
-  cmake --build --preset linux --target bridge_bench_server bridge_load bridge_flood >/dev/null
+  cmake --build --preset linux --target bridge_bench_server bridge_load bridge_flood bridge_hold >/dev/null
   export ZELK_BENCH_INSIDE=1
   exec tests/run-in-netns.sh bash "$0" "$exchanges" "$flood"
 fi
@@ -19,10 +20,10 @@ bin=build/linux/bench
 bridge_port=47812
 nginx_port=47813
 work=$(mktemp -d)
-bridge_pid="" nginx_pid=""
+bridge_pid="" nginx_pid="" hold_pid=""
 cleanup() {
   set +e  # a killed server's exit status must not stop the cleanup half-way
-  for pid in $bridge_pid $nginx_pid; do
+  for pid in $hold_pid $bridge_pid $nginx_pid; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -60,9 +61,25 @@ awk -v b="$(rate "$bridge_line")" -v n="$(rate "$nginx_line")" \
 
 files() { ls "/proc/$bridge_pid/fd" | wc -l; }
 rss() { awk '/^VmRSS/ { print $2 " kB" }' "/proc/$bridge_pid/status"; }
+threads() { awk '/^Threads/ { print $2 }' "/proc/$bridge_pid/status"; }
+figures() { echo "open files $(files), resident memory $(rss), threads $(threads)"; }
 echo "== flood: $flood connections against the bridge server"
-echo "before: open files $(files), resident memory $(rss)"
+echo "before: $(figures)"
 "$bin/bridge_flood" "$bridge_port" "$flood" 16
 sleep 0.2
-echo "after:  open files $(files), resident memory $(rss)"
+echo "after:  $(figures)"
 "$bin/bridge_load" "$bridge_port" 1000 after-flood
+
+held=64
+echo "== cap: $held clients hold a request open (one header byte every 100 ms)"
+"$bin/bridge_hold" "$bridge_port" "$held" 1500 >"$work/hold.log" &
+hold_pid=$!
+until grep -q holding "$work/hold.log"; do sleep 0.05; done
+sleep 0.5
+echo "held:   $(figures)"
+wait "$hold_pid"
+hold_pid=""
+# The server drops what is left of them at their request deadline.
+sleep 2.5
+echo "after:  $(figures)"
+"$bin/bridge_load" "$bridge_port" 1000 after-hold

@@ -22,15 +22,31 @@ if(WIN32)
   target_include_directories(zelk_webview2_sdk SYSTEM INTERFACE
     "${ZELK_WEBVIEW2_INCLUDE}" "${CMAKE_CURRENT_LIST_DIR}/webview2-compat")
   target_link_libraries(zelk_webview2_sdk INTERFACE ole32 uuid)
-  # The real loader, linked at load time; its DLL must lie beside the program (or a stand-in with
-  # the same name and exports, such as the test double in tests/fake-webview2).
-  # Its import library is named by a path relative to the build folder: ld orders a program's
-  # import tables by the names of the import libraries, and an absolute path would sort before or
-  # after the system's (/usr/...) by where the tree lies, and so change the program's bytes.
-  add_library(zelk_webview2_loader INTERFACE)
-  file(RELATIVE_PATH zelk_webview2_lib_dir ${CMAKE_BINARY_DIR} ${ZELK_WEBVIEW2_DIR}/build/native/x64)
-  target_link_options(zelk_webview2_loader INTERFACE -L${zelk_webview2_lib_dir})
-  target_link_libraries(zelk_webview2_loader INTERFACE -l:WebView2Loader.dll.lib zelk_webview2_sdk)
+  # System DLLs that only the running instance calls, delay-loaded (on the first call), so that a
+  # second start, which ends before any such call, loads none of them nor what they load in turn:
+  # zelk_delayed_<dll> stands for <dll>'s import library. dlltool makes each from the functions
+  # that cmake/delay-imports/<dll>.def lists, with names of its own (same bytes from any folder),
+  # into the build folder's delay-imports/. It is named by a path relative to the build folder: ld
+  # orders a program's import tables by the names of the import libraries, and an absolute path
+  # would sort before or after the system's (/usr/...) by where the tree lies, and so change the
+  # program's bytes. (WebView2Loader.dll is loaded by the program itself from its own folder:
+  # platform/windows/webview2_loader.cpp.)
+  find_program(ZELK_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
+  foreach(dll ole32 urlmon iphlpapi)
+    set(zelk_def ${CMAKE_CURRENT_LIST_DIR}/delay-imports/${dll}.def)
+    set(zelk_delay_lib ${CMAKE_BINARY_DIR}/delay-imports/libzelk_${dll}_delay.a)
+    add_custom_command(OUTPUT ${zelk_delay_lib}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/delay-imports
+      COMMAND ${ZELK_DLLTOOL} --input-def ${zelk_def} --dllname ${dll}.dll --output-delaylib ${zelk_delay_lib}
+        --temp-prefix zelk_${dll}_delay --deterministic-libraries
+      DEPENDS ${zelk_def} VERBATIM)
+    add_custom_target(zelk_${dll}_delay_library DEPENDS ${zelk_delay_lib})
+    add_library(zelk_delayed_${dll} INTERFACE)
+    add_dependencies(zelk_delayed_${dll} zelk_${dll}_delay_library)
+    target_link_options(zelk_delayed_${dll} INTERFACE -Ldelay-imports)
+    # mingw's delay-load helper, __delayLoadHelper2, after the library that calls it.
+    target_link_libraries(zelk_delayed_${dll} INTERFACE -l:libzelk_${dll}_delay.a delayimp)
+  endforeach()
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

@@ -7,6 +7,11 @@ set(zelk_package_sources ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(zelk_package_docs share/doc/zelkvoice)
 
 install(TARGETS zelkvoice RUNTIME DESTINATION bin)
+# The window library, which the program loads from ../lib/zelkvoice/window when it becomes the
+# running instance (program/window_library.h): a private library, no SONAME, not on the loader's
+# path, and one folder down so that cpack adds no ldconfig call to the maintainer scripts.
+install(TARGETS zelk_window LIBRARY DESTINATION lib/zelkvoice/window PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
+  WORLD_READ)
 # The web process extension, where the program looks for it from /usr/bin: ../lib/zelkvoice/web-extension.
 install(TARGETS zelk_web_extension LIBRARY DESTINATION lib/zelkvoice/web-extension PERMISSIONS OWNER_READ OWNER_WRITE
   GROUP_READ WORLD_READ)

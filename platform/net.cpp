@@ -2,7 +2,7 @@
 
 // The socket flows are written once; the few lines where Winsock and BSD sockets differ are the
 // shim below: making, closing and accepting a socket that no child inherits, the receive
-// time-out, the rebinding option and what an error means.
+// time-out, the address options of the listener and what an error means.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <windows.h>
@@ -68,8 +68,13 @@ SocketHandle accept_connection(SocketHandle listener) {
 
 void close_socket(SocketHandle handle) { ::closesocket(native(handle)); }
 
-// No address option at all: a port that another socket holds cannot be bound.
-void allow_rebinding(SocketHandle) {}
+// Without it, another program's socket that sets SO_REUSEADDR could bind the same address and
+// take connections meant for us. No address-reuse option of our own: a held port stays held.
+void claim_address(SocketHandle handle) {
+  const BOOL exclusive = TRUE;
+  (void)::setsockopt(native(handle), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                     sizeof(exclusive));
+}
 
 bool set_receive_timeout_ms(SocketHandle handle, long long ms) {
   const DWORD value = ms > LONG_MAX ? LONG_MAX : static_cast<DWORD>(ms);
@@ -104,7 +109,7 @@ void close_socket(SocketHandle handle) { ::close(native(handle)); }
 // This only lets us bind over connections of an earlier instance that linger in TIME_WAIT
 // (Windows allows that by default); a port that another socket listens on still cannot be bound,
 // so the single-instance claim keeps its meaning.
-void allow_rebinding(SocketHandle handle) {
+void claim_address(SocketHandle handle) {
   const int on = 1;
   ::setsockopt(native(handle), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
 }
@@ -185,7 +190,7 @@ std::optional<Stream> Listener::accept() {
 std::optional<Listener> listen_on_loopback(std::uint16_t port) {
   Listener listener(open_tcp_socket());
   if (!listener.valid()) return std::nullopt;
-  allow_rebinding(listener.native_handle());
+  claim_address(listener.native_handle());
   const sockaddr_in address = loopback_address(port);
   const NativeSocket socket = native(listener.native_handle());
   if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return std::nullopt;

@@ -125,13 +125,14 @@ class Socket {
   bool valid() const { return handle_ != no_socket; }
   SocketHandle get() const { return handle_; }
   void close();
-
- private:
+  // Gives the socket up without closing it.
   SocketHandle release() {
     const SocketHandle handle = handle_;
     handle_ = no_socket;
     return handle;
   }
+
+ private:
   SocketHandle handle_ = no_socket;
 };
 
@@ -167,6 +168,8 @@ class Listener {
   // Waits for the next connection; nothing when accepting failed.
   std::optional<Stream> accept();
   void close() { socket_.close(); }
+  // Gives the socket up without closing it, to code that wraps it again.
+  SocketHandle release() { return socket_.release(); }
 
  private:
   Socket socket_;

@@ -53,11 +53,12 @@ void EventHandler::handle_event(const AppEvent& event, ControlFlow& flow) {
     window_.set_minimised(false);
     const platform::WindowState state = window_.state();
     if (state.visible && !state.minimised) window_.bring_to_foreground();
-    // The home URL asks for no page of its own: the page stays, or the offline page tries again.
+    // The home URL asks for no page of its own: a service page stays, the offline page tries
+    // again, and any other page of the app's gives way to the home page.
     if (navigate->url != origin_.home_url) {
       retry_.open(navigate->url);
     } else {
-      retry_.try_now();
+      retry_.return_to_service();
     }
   } else if (const auto* key = std::get_if<AppEvent::Key>(&event.value)) {
     web_view_.evaluate_script(key_script(*key));

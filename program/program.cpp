@@ -1,6 +1,5 @@
 #include "program/program.h"
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -28,6 +27,8 @@
 #include "platform/window_shell.h"
 #include "program/event_handler.h"
 #include "program/event_loop.h"
+#include "program/instance_steps.h"
+#include "program/start_options.h"
 #include "program/startup.h"
 
 namespace zelk {
@@ -64,23 +65,21 @@ void open_in_browser(const std::string& url) {
   }
 }
 
-}  // namespace
-
-int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+// What the running instance owns while it starts; the steps below fill it in.
+struct ProgramParts {
   std::optional<platform::Listener> listener;
   std::unique_ptr<platform::WindowShell> shell;
   std::unique_ptr<EventLoop> loop;
   std::unique_ptr<platform::WebView> web_view;
-  // The one place the built-in origin is read; everything below is handed it.
-  const ServiceOrigin& origin = built_in_service_origin();
+};
 
+// Everything below is handed `origin`.
+StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, const ServiceOrigin& origin) {
   StartupSteps steps;
-  steps.claim_single_instance = [&listener](bool restart) {
-    listener = claim_single_instance(restart);
-    return listener.has_value();
-  };
-  steps.hand_over_start_url = [](const std::string& start_url) { return hand_over_start_url(start_url); };
-  steps.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  static_cast<InstanceSteps&>(steps) = program_instance_steps(parts.listener, platform::show_warning_message);
+  auto& shell = parts.shell;
+  auto& loop = parts.loop;
+  auto& web_view = parts.web_view;
   steps.program_path = [] { return platform::program_path(); };
   steps.data_folder = [&choices] {
     return data_folder([](const char* name) { return platform::environment_variable(name); }, platform::temp_folder(),
@@ -109,7 +108,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
       std::thread(run_updater, std::move(proxy), program_path).detach();
     };
   }
-  steps.start_bridge_server = [&listener, &origin](EventLoopProxy proxy) {
+  steps.start_bridge_server = [&listener = parts.listener, &origin](EventLoopProxy proxy) {
     std::thread(run_bridge_server, std::move(proxy), std::move(*listener), origin).detach();
   };
   steps.start_key_watcher = [](EventLoopProxy proxy, std::shared_ptr<KeyWatchState> state) {
@@ -122,12 +121,12 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   };
   steps.check_data_folder = check_writable_folder;
   steps.build_web_view = [&shell, &web_view](platform::WebViewBuilder builder) {
-    web_view = platform::build_web_view(*shell, std::move(builder));
-    return web_view.get();
+    platform::WebViewBuild built = platform::build_web_view(*shell, std::move(builder));
+    web_view = std::move(built.view);
+    return BuiltWebView{web_view.get(), std::move(built.failure)};
   };
   steps.ui_timers = {platform::start_ui_timer, platform::cancel_ui_timer};
   steps.on_network_back = platform::on_network_back;
-  steps.show_warning_message = platform::show_warning_message;
   steps.open_external = open_in_browser;
   steps.run_event_loop = [&shell, &loop, &web_view, &origin](OfflineRetry& retry) -> int {
     EventHandler handler(loop->proxy(), *web_view, shell->main_window(), retry, origin);
@@ -135,9 +134,29 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
     shell->run(*loop);
   };
   steps.missing_engine = choices.missing_engine;
+  return steps;
+}
 
+}  // namespace
+
+// The built-in origin is read here (and, for the start URL it hands over, by the Linux program's
+// first part) and handed to everything else.
+int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
+  const ServiceOrigin& origin = built_in_service_origin();
+  ProgramParts parts;
+  const StartupSteps steps = program_steps(parts, choices, origin);
   PageCommandActions actions = system_page_command_actions();
   return run_startup(arguments, steps, actions, origin);
+}
+
+int run_program_after_claim(const std::vector<std::string>& arguments, const ProgramChoices& choices,
+                            platform::Listener listener) {
+  const ServiceOrigin& origin = built_in_service_origin();
+  ProgramParts parts;
+  parts.listener = std::move(listener);
+  const StartupSteps steps = program_steps(parts, choices, origin);
+  PageCommandActions actions = system_page_command_actions();
+  return run_running_instance(read_start_options(arguments, origin), steps, actions, origin);
 }
 
 }  // namespace zelk

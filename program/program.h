@@ -5,6 +5,7 @@
 
 #include "app/core/folders.h"
 #include "app/webview/window_settings.h"
+#include "platform/net.h"
 
 namespace zelk {
 
@@ -19,5 +20,10 @@ struct ProgramChoices {
 // `arguments` begins with the program name. Returns the exit code when start-up ends early (a
 // handoff, the missing-engine path); otherwise the event loop ends the process itself.
 int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices);
+
+// The same from the step after the claim, for a process that has already claimed the port and
+// holds its `listener` (the Linux program decides before it loads the window).
+int run_program_after_claim(const std::vector<std::string>& arguments, const ProgramChoices& choices,
+                            platform::Listener listener);
 
 }  // namespace zelk

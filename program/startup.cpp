@@ -5,7 +5,10 @@
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
 #include "app/core/start_role.h"
+#include "app/webview/external_open_limit.h"
 #include "app/webview/navigation_policy.h"
+#include "app/webview/page_bridge.h"
+#include "app/webview/web_process_recovery.h"
 #include "app/webview/window_settings.h"
 #include "program/start_options.h"
 
@@ -23,13 +26,15 @@ void start_worker(const char* name, Start&& start) {
 }
 
 platform::WebViewBuilder web_view_builder(const StartOptions& options, const platform::Path& web_view_folder,
-                                          PageCommandContext& commands, OfflineRetry& retry, const StartupSteps& steps,
+                                          PageCommandContext& commands, OfflineRetry& retry,
+                                          WebProcessRecovery& recovery, const StartupSteps& steps,
                                           const ServiceOrigin& origin) {
   platform::WebViewBuilder builder;
   builder.first_url = options.start_url;
   builder.data_folder = web_view_folder;
   builder.engine = web_engine_options();
   builder.init_scripts = {initialisation_script()};
+  builder.bridge_script = page_bridge_script;
   builder.on_message = [&commands](const std::string& text, const std::string& sender_url) {
     handle_page_command(text, sender_url, commands);
   };
@@ -39,11 +44,22 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
     if (decision == NavigationDecision::allow) retry.navigation_allowed(url);
     return decision;
   };
-  builder.on_new_window = [open_external](const std::string& url) { handle_new_window(url, open_external); };
-  builder.on_permission = [&origin](PermissionKind kind, const std::string& page_url) {
-    return should_allow_permission(kind, page_url, origin);
+  // Shared with the threads WebView2 hands new windows to.
+  builder.on_new_window = [open_external, limit = std::make_shared<ExternalOpenLimit>()](const std::string& url,
+                                                                                       bool user_initiated) {
+    handle_new_window(url, user_initiated, *limit, open_external);
   };
-  builder.top_level_scope = in_app_scope(origin);
+  builder.on_permission = [&origin](PermissionKind kind, const std::string& requesting_url) {
+    return should_allow_permission(kind, requesting_url, origin);
+  };
+  builder.may_show_script_dialog = [&origin](const std::string& frame_url) {
+    return may_show_script_dialog(frame_url, origin);
+  };
+  builder.script_dialog_title = script_dialog_title;
+  builder.leave_page_question = leave_page_question;
+  builder.trusted_frames = service_scope(origin);
+  builder.on_web_process_failed = [&recovery] { recovery.process_failed(); };
+  builder.top_level_scope = service_scope(origin);
   builder.on_authenticate = [&origin](const std::string& server_url) { return should_offer_login(server_url, origin); };
   builder.on_download = [open_external, &origin](const std::string& url, const std::string& document_url) {
     handle_download(url, document_url, open_external, origin);
@@ -59,14 +75,12 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
 int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
                 const ServiceOrigin& origin) {
   const StartOptions options = read_start_options(arguments, origin);
+  if (!become_running_instance(options.restart, options.start_url, steps)) return 0;
+  return run_running_instance(options, steps, actions, origin);
+}
 
-  const StartRole role = settle_start_role(
-      options.restart, {steps.claim_single_instance, [&] { return steps.hand_over_start_url(options.start_url); },
-                        steps.pause});
-  if (role != StartRole::running_instance) {
-    if (role == StartRole::port_taken) steps.show_warning_message(port_taken_caption, port_taken_text);
-    return 0;
-  }
+int run_running_instance(const StartOptions& options, const StartupSteps& steps, PageCommandActions& actions,
+                         const ServiceOrigin& origin) {
   if (steps.open_display) steps.open_display();
 
   const std::string program_path = steps.program_path();
@@ -99,9 +113,13 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
 
   PageCommandContext commands{*key_watch, program_path, actions, origin};
   OfflineRetry retry(steps.ui_timers, origin);
-  platform::WebView* view =
-      steps.build_web_view(web_view_builder(options, web_view_folder, commands, retry, steps, origin));
+  WebProcessRecovery recovery(retry);
+  const BuiltWebView built =
+      steps.build_web_view(web_view_builder(options, web_view_folder, commands, retry, recovery, steps, origin));
+  platform::WebView* view = built.view;
   if (view == nullptr) {
+    // The box says the same whatever went wrong; the line says where, for whoever looks.
+    if (!built.failure.empty()) report_to_developer("web view: " + built.failure);
     steps.show_warning_message(steps.missing_engine.caption, steps.missing_engine.text);
     if (steps.missing_engine.download_url) steps.open_external(*steps.missing_engine.download_url);
     return 0;

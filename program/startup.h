@@ -12,22 +12,27 @@
 #include "app/core/data_folder_check.h"
 #include "app/core/event_queue.h"
 #include "app/core/single_instance.h"
+#include "app/core/start_role.h"
 #include "app/keys/key_watch_state.h"
 #include "app/webview/offline_retry.h"
 #include "app/webview/page_commands.h"
 #include "app/webview/service_url.h"
 #include "app/webview/window_settings.h"
 #include "platform/web_view.h"
+#include "program/start_options.h"
 
 namespace zelk {
 
-struct StartupSteps {
-  // Claims the single-instance port (keeping the listener for start_bridge_server); false when
-  // another process holds it.
-  std::function<bool(bool restart)> claim_single_instance;
-  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
-  // Waits between claims while the port is bound but nobody listens (the program sleeps).
-  std::function<void(std::chrono::milliseconds)> pause;
+// The web view the program owns, or why it could not be built (the failed step and the engine's
+// code, e.g. "CreateCoreWebView2Controller failed: 0x80004005").
+struct BuiltWebView {
+  platform::WebView* view = nullptr;
+  std::string failure;
+};
+
+// The instance decision's steps first (its warning box also serves the later failures), then the
+// running instance's.
+struct StartupSteps : InstanceSteps {
   // Opens the display the window will need and ends the process when there is none, before
   // anything is written into the user's profile; empty where a window needs no such step.
   std::function<void()> open_display;
@@ -47,15 +52,13 @@ struct StartupSteps {
   std::function<FolderCheck(const platform::Path& folder)> check_data_folder;
   // False when the system refuses the window.
   std::function<bool(bool minimised)> build_main_window;
-  // The web view, which the program owns; null when it cannot be built.
-  std::function<platform::WebView*(platform::WebViewBuilder builder)> build_web_view;
+  // The web view, which the program owns; no view when it cannot be built.
+  std::function<BuiltWebView(platform::WebViewBuilder builder)> build_web_view;
   // One-shot timers on the UI thread for the offline page's tries.
   RetryTimers ui_timers;
   // Calls back on the UI thread whenever the network is there again; empty where the system says
   // nothing of it.
   std::function<void(std::function<void()> callback)> on_network_back;
-  // A modal warning box; returns once the user has closed it.
-  std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
   std::function<void(const std::string& url)> open_external;
   // Runs the event loop with the event handler, which sends its navigations through `retry`; in
   // the program it does not return.
@@ -70,5 +73,11 @@ struct StartupSteps {
 // error; a web view data folder that cannot be made or written is said in a message box.
 int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
                 const ServiceOrigin& origin);
+
+// Start-up after the instance decision, in the process that holds the port: what run_startup does
+// once become_running_instance has said yes. For a program that made the decision before it loaded
+// the window (its claim step is then not called).
+int run_running_instance(const StartOptions& options, const StartupSteps& steps, PageCommandActions& actions,
+                         const ServiceOrigin& origin);
 
 }  // namespace zelk

@@ -47,6 +47,7 @@ std::optional<std::string_view> read_text_line(platform::LineReader& reader, boo
 
 struct Headers {
   std::string origin;
+  bool origin_too_long = false;  // then `origin` is empty
   bool marker = false;
 };
 
@@ -61,7 +62,8 @@ Headers read_headers(platform::LineReader& reader) {
     const std::string name = ascii_lower(trim_unicode(line->substr(0, colon)));
     const std::string_view value = trim_unicode(line->substr(colon + 1));
     if (name == "origin") {
-      headers.origin = std::string(first_scalar_values(value, bridge_max_origin_length));
+      headers.origin_too_long = first_scalar_values(value, bridge_max_origin_length).size() < value.size();
+      headers.origin = headers.origin_too_long ? std::string() : std::string(value);
     } else if (name == "x-zelk") {
       headers.marker = value == "1";
     }
@@ -130,7 +132,9 @@ void drain_before_close(platform::ByteStream& stream) {
 }
 
 void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy& proxy, const ServiceOrigin& origin) {
-  DeadlineStream request(stream, DeadlineStream::Clock::now() + bridge_request_deadline, bridge_receive_timeout);
+  const DeadlineStream::Clock::time_point accepted = DeadlineStream::Clock::now();
+  DeadlineStream request(stream, accepted + bridge_first_byte_deadline, accepted + bridge_request_deadline,
+                         bridge_receive_timeout);
   platform::LineReader reader(request);
   bool failed = false;
   const std::string_view request_line = read_text_line(reader, failed).value_or(std::string_view());
@@ -153,7 +157,7 @@ void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy&
   const bool allowed = is_allowed_bridge_origin(headers.origin);
   const bool navigate =
       form == RequestForm::bridge_request && method == "POST" && allowed && headers.marker && is_bridge_route(path);
-  const bool preflight = form == RequestForm::bridge_request && method == "OPTIONS";
+  const bool preflight = form == RequestForm::bridge_request && method == "OPTIONS" && !headers.origin_too_long;
   const std::string_view status = preflight || navigate ? "204 No Content" : "403 Forbidden";
 
   (void)stream.write_all(response(status, allowed ? &headers.origin : nullptr));

@@ -13,10 +13,14 @@
 namespace zelk {
 
 inline constexpr std::chrono::milliseconds bridge_receive_timeout{2000};
-// The request line and the header lines together, counted from the accept.
+// Both counted from the accept: the first byte of the request, and the request line and the header
+// lines together.
+inline constexpr std::chrono::milliseconds bridge_first_byte_deadline{500};
 inline constexpr std::chrono::milliseconds bridge_request_deadline{2000};
 inline constexpr std::size_t bridge_max_header_lines = 40;
-inline constexpr std::size_t bridge_max_origin_length = 200;  // Unicode scalar values
+// Unicode scalar values. A longer origin is refused, not cut: the cut text could pass the check
+// that the whole one fails.
+inline constexpr std::size_t bridge_max_origin_length = 200;
 // After the response: how long and how much the server still reads (and throws away) before it
 // closes, so that unread input does not turn the close into a reset that can cost the client our
 // response.

@@ -8,11 +8,15 @@
 
 namespace zelk {
 
-void fail_internal(const char* what) {
-  const std::string line = std::string("ZelkVoice: internal error: ") + what + "\n";
-  std::fputs(line.c_str(), stderr);
+void report_to_developer(const std::string& line) {
+  const std::string text = "ZelkVoice: " + line + "\n";
+  std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
-  platform::write_debug_output(line);
+  platform::write_debug_output(text);
+}
+
+void fail_internal(const char* what) {
+  report_to_developer(std::string("internal error: ") + what);
   std::_Exit(1);
 }
 

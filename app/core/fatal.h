@@ -9,6 +9,10 @@ namespace zelk {
 // exit code 1. No message box.
 [[noreturn]] void fail_internal(const char* what);
 
+// One line for a developer about something the user is told otherwise (or not at all): on
+// standard error and to the debugger, as "ZelkVoice: <line>".
+void report_to_developer(const std::string& line);
+
 // No X server to show the window on, `display` being the value of DISPLAY: one line on standard
 // error ("ZelkVoice: no display found (DISPLAY is not set)", "ZelkVoice: cannot open display :1")
 // and exit code 1.

@@ -31,8 +31,9 @@ enum class HandoffOutcome {
   foreign_holder  // the holder answered: it is not ZelkVoice
 };
 
-// Connects once, writes the start URL and a line feed, ends its sending side and waits up to
-// `handoff_answer_wait` for an answer. A failed write still waits: the answer decides.
+// Connects once, lets the holder bring its window to the front, writes the start URL and a line
+// feed, ends its sending side and waits up to `handoff_answer_wait` for an answer. A failed write
+// still waits: the answer decides.
 HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t port = single_instance_port);
 
 inline constexpr char port_taken_caption[] = "ZelkVoice";

@@ -3,6 +3,7 @@
 // single-instance claim and the handoff, tried again while the port is bound but nobody listens.
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "app/core/single_instance.h"
 
@@ -27,5 +28,23 @@ struct StartRoleSteps {
 // by another handoff. A restart has had its series of claims already: a refused handoff after it
 // ends the wait at once.
 StartRole settle_start_role(bool restart, const StartRoleSteps& steps);
+
+// What the instance decision needs; a second start needs nothing else, so the program can make it
+// before it loads anything of the window.
+struct InstanceSteps {
+  // Claims the single-instance port (keeping the listener for the bridge server); false when
+  // another process holds it.
+  std::function<bool(bool restart)> claim_single_instance;
+  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
+  // Waits between claims while the port is bound but nobody listens (the program sleeps).
+  std::function<void(std::chrono::milliseconds)> pause;
+  // A modal warning box; returns once the user has closed it.
+  std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
+};
+
+// The first step of every start: true when this process has claimed the port and runs the window.
+// False once it has handed its start URL over, or told the user that some other program holds
+// the port; the process then ends with exit code 0 and does nothing else.
+bool become_running_instance(bool restart, const std::string& start_url, const InstanceSteps& steps);
 
 }  // namespace zelk

@@ -17,11 +17,15 @@ using platform::PermissionKind;
 
 using OpenExternal = std::function<void(const std::string& url)>;
 
-// Where the top-level page may go: the service URLs, "about:" and "data:". The navigation filter
-// decides with it, and the web engine checks it before a top-level request leaves.
-platform::AddressScope in_app_scope(const ServiceOrigin& origin);
+// The service URLs as data. The top-level page may go only there (besides the app's own local
+// pages, which the engine lets through as the app's): the navigation filter decides with it, and
+// the web engine checks it before a top-level request leaves. It is also the set of frames that
+// may show dialogs and ask for the microphone where the engine cannot name the frame.
+platform::AddressScope service_scope(const ServiceOrigin& origin);
 
-// Service URLs, "about:" and "data:" stay; anything else is handed to `open_external` and cancelled.
+// Service URLs stay; anything else is handed to `open_external` and cancelled. "about:", "data:"
+// and "blob:" addresses a page or frame asks for would blank the app: they are cancelled too
+// (open_external drops them).
 NavigationDecision filter_navigation(std::string_view url, const OpenExternal& open_external,
                                      const ServiceOrigin& origin);
 
@@ -30,16 +34,23 @@ NavigationDecision filter_navigation(std::string_view url, const OpenExternal& o
 bool should_offer_login(std::string_view server_url, const ServiceOrigin& origin);
 
 // The app never downloads by itself. A download that a service document asked for goes to the
-// user's browser; one from any other document is dropped.
+// user's browser; one from any other document is dropped. Where the engine names no document
+// (`document_url` empty), only a download of a service address itself goes to the browser.
 void handle_download(std::string_view url, std::string_view document_url, const OpenExternal& open_external,
                      const ServiceOrigin& origin);
 
-// A new window is never opened in the app: every target goes to `open_external`.
-void handle_new_window(std::string_view url, const OpenExternal& open_external);
-
 // True: allow at once. False: leave the request to the engine's default handling.
-bool should_allow_permission(PermissionKind kind, std::string_view page_url,
+// `requesting_url` is the address of the frame that asks.
+bool should_allow_permission(PermissionKind kind, std::string_view requesting_url,
                              const ServiceOrigin& origin);
+
+// Only the service's own frames may put a dialog over the app; a foreign frame's is dismissed.
+bool may_show_script_dialog(std::string_view frame_url, const ServiceOrigin& origin);
+
+// The title of the service's dialogs (not the address the engine would copy into it), and the
+// question before a page that asks for it is left.
+inline constexpr char script_dialog_title[] = "ZelkVoice";
+inline constexpr char leave_page_question[] = "Diese Seite verlassen? Was noch nicht gespeichert ist, geht verloren.";
 
 // The process that opens `url` in the system browser: "explorer" on Windows, "xdg-open" on Linux,
 // with the URL as its one argument. Nothing for URLs that are neither https nor http.

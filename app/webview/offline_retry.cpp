@@ -23,17 +23,34 @@ void OfflineRetry::attach(platform::WebView& view) { view_ = &view; }
 
 void OfflineRetry::load_failed(const std::string& url, platform::LoadFailure failure) {
   if (view_ == nullptr || !is_service_url(url, origin_)) return;
-  stop_timers();
-  if (failure != platform::LoadFailure::network) {
-    // Not a matter of reaching the service: the engine's own error page says what it is.
-    forget();
-    return;
+  switch (failure) {
+    case platform::LoadFailure::network:
+      show_offline_page(url);
+      return;
+    case platform::LoadFailure::certificate:
+      // Not tried again by itself: a certificate does not mend in seconds, and the user decides.
+      stop_timers();
+      forget();
+      view_->show_local_page(certificate_page(url));
+      local_page_shown_ = true;
+      return;
+    case platform::LoadFailure::other:
+      // Not a matter of reaching the service: the engine's own error page says what it is.
+      stop_timers();
+      forget();
+      return;
   }
+}
+
+void OfflineRetry::show_offline_page(const std::string& url) {
+  if (view_ == nullptr || !is_service_url(url, origin_)) return;
+  stop_timers();
   if (url != failed_url_) failures_in_a_row_ = 0;
   failed_url_ = url;
   ++failures_in_a_row_;
   const std::chrono::seconds delay = retry_delay(failures_in_a_row_);
   view_->show_local_page(offline_page(url, delay));
+  local_page_shown_ = true;
   retry_timer_ = timers_.start(delay, [this] {
     retry_timer_ = 0;
     try_again();
@@ -41,7 +58,10 @@ void OfflineRetry::load_failed(const std::string& url, platform::LoadFailure fai
 }
 
 void OfflineRetry::navigation_allowed(const std::string& url) {
-  if (!waiting() || !is_service_url(url, origin_)) return;
+  if (!is_service_url(url, origin_)) return;
+  page_url_ = url;
+  local_page_shown_ = false;
+  if (!waiting()) return;
   timers_.cancel(retry_timer_);
   retry_timer_ = 0;
   start_settling();
@@ -59,6 +79,14 @@ void OfflineRetry::try_now() {
   retry_timer_ = 0;
   failures_in_a_row_ = 0;
   try_again();
+}
+
+void OfflineRetry::return_to_service() {
+  if (waiting()) {
+    try_now();
+  } else if (local_page_shown_ && view_ != nullptr) {
+    view_->load_url(origin_.home_url);
+  }
 }
 
 void OfflineRetry::try_again() {

@@ -36,8 +36,12 @@ class OfflineRetry {
   // The web view, once it exists; reports that come before are ignored.
   void attach(platform::WebView& view);
 
-  // From the web view: the top-level load of `url` failed.
+  // From the web view: the top-level load of `url` failed. A network failure shows the offline
+  // page and tries again; a certificate failure shows the certificate page, which waits for the
+  // user; anything else keeps the engine's own error page.
   void load_failed(const std::string& url, platform::LoadFailure failure);
+  // The offline page for `url` (a service page), with its tries, whatever the cause.
+  void show_offline_page(const std::string& url);
   // From the navigation filter: it let the top-level document go to `url`. A service page that
   // the offline page's button (or anything else) asks for replaces the pending try.
   void navigation_allowed(const std::string& url);
@@ -45,12 +49,19 @@ class OfflineRetry {
   // A second start or a bridge call asks for `url`: loaded at once, and it is the URL that is
   // tried again should it fail.
   void open(const std::string& url);
-  // A reason to try at once (the network is back, a second start without a link of its own):
-  // while the offline page waits, its URL is tried now; otherwise nothing.
+  // A reason to try at once (the network is back): while the offline page waits, its URL is tried
+  // now; otherwise nothing.
   void try_now();
+  // A second start without a link of its own: while the offline page waits, its URL is tried now;
+  // while another of the app's pages shows (the certificate page), the home page is loaded; a
+  // service page stays as it is.
+  void return_to_service();
 
   // The offline page shows and waits for its next try.
   bool waiting() const { return retry_timer_ != 0; }
+  // The service page the user was on: the one the filter let through last; the home page before
+  // the first.
+  const std::string& page_url() const { return page_url_.empty() ? origin_.home_url : page_url_; }
 
  private:
   void try_again();
@@ -66,6 +77,9 @@ class OfflineRetry {
   unsigned failures_in_a_row_ = 0;
   std::uint64_t retry_timer_ = 0;
   std::uint64_t settle_timer_ = 0;
+  std::string page_url_;
+  // One of the app's own pages shows instead of the service.
+  bool local_page_shown_ = false;
 };
 
 }  // namespace zelk

@@ -1,8 +1,7 @@
 #include "platform/linux/web_extension_host.h"
 
-#include <system_error>
-
 #include "platform/environment.h"
+#include "platform/linux/program_files.h"
 #include "platform/linux/web_extension/messages.h"
 
 namespace zelk::platform {
@@ -10,35 +9,37 @@ namespace {
 
 constexpr char extension_file_name[] = "zelkvoice-web-extension.so";
 
-GVariant* scope_variant(const AddressScope& scope) {
-  GVariantBuilder prefixes;
-  g_variant_builder_init(&prefixes, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const std::string& prefix : scope.prefixes) g_variant_builder_add(&prefixes, "s", prefix.c_str());
-  GVariantBuilder exact;
-  g_variant_builder_init(&exact, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const std::string& whole : scope.exact) g_variant_builder_add(&exact, "s", whole.c_str());
-  return g_variant_new(top_level_scope_format, &prefixes, &exact);
+GVariant* strings_variant(const std::vector<std::string>& strings) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const std::string& text : strings) g_variant_builder_add(&builder, "s", text.c_str());
+  return g_variant_builder_end(&builder);
+}
+
+GVariant* scopes_variant(const AddressScope& top_level, const AddressScope& trusted_frames) {
+  GVariant* parts[] = {strings_variant(top_level.prefixes), strings_variant(top_level.exact),
+                       strings_variant(trusted_frames.prefixes), strings_variant(trusted_frames.exact)};
+  return g_variant_new_tuple(parts, 4);
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> web_extension_folder(const std::filesystem::path& program_path) {
-  const std::filesystem::path program_folder = program_path.parent_path();
-  for (const std::filesystem::path& folder :
-       {program_folder / "web-extension", program_folder / ".." / "lib" / "zelkvoice" / "web-extension"}) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(folder / extension_file_name, error)) return folder.lexically_normal();
-  }
-  return std::nullopt;
+  const std::optional<std::filesystem::path> file =
+      find_program_file(program_path, std::filesystem::path("web-extension") / extension_file_name);
+  if (!file) return std::nullopt;
+  return file->parent_path();
 }
 
-bool load_web_extension(WebKitWebContext* context, const AddressScope& scope) {
+bool load_web_extension(WebKitWebContext* context, const AddressScope& top_level_scope,
+                        const AddressScope& trusted_frames) {
   const std::string program = program_path();
   if (program.empty()) return false;
   const std::optional<std::filesystem::path> folder = web_extension_folder(program);
   if (!folder) return false;
   webkit_web_context_set_web_extensions_directory(context, folder->c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(context, scope_variant(scope));
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 scopes_variant(top_level_scope, trusted_frames));
   return true;
 }
 

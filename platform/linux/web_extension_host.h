@@ -16,9 +16,10 @@ namespace zelk::platform {
 // /usr/bin and /usr/lib). Nothing when neither holds it.
 std::optional<std::filesystem::path> web_extension_folder(const std::filesystem::path& program_path);
 
-// Makes every web process of `context` load the extension with `scope`. False when the extension
-// is not where the program expects it.
-bool load_web_extension(WebKitWebContext* context, const AddressScope& scope);
+// Makes every web process of `context` load the extension with the two scopes. False when the
+// extension is not where the program expects it.
+bool load_web_extension(WebKitWebContext* context, const AddressScope& top_level_scope,
+                        const AddressScope& trusted_frames);
 
 // The address of a top-level navigation that the extension stopped unsent, when `message` says so.
 std::optional<std::string> refused_navigation(WebKitUserMessage* message);

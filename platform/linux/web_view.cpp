@@ -1,3 +1,25 @@
+// The WebKitGTK 4.1 backend of platform/web_view.h, with the app's web process extension
+// (web_extension/) loaded into every web process.
+//
+// Supports: the engine options as WebKit features and settings, the user's locale for the
+// engine's languages, the data folder (cookies, storage, cache), the navigation filter on the
+// top-level document (the extension stops a request that leaves the top-level scope before it is
+// sent; the response decision is the second line) with the app's own local pages let through,
+// refused new windows with the user's gesture, the frozen window.ipc bridge (texts only, top frame
+// only, through a token no frame knows), document-start scripts in the top frame, downloads
+// cancelled everywhere, logins refused to all but the allowed servers, certificate errors
+// reported as such (load-failed-with-tls-errors) with no way to go on, the page's dialogs drawn by
+// the app and taken from untrusted frames by the extension, media requests refused to untrusted
+// frames by the extension and decided on the top-level address here, the end of the web process,
+// failed top-level loads, script evaluation, navigation (a fragment changed in place) and local
+// pages. A failed build names its step and the GLib error.
+//
+// Cannot: name the frame of a dialog, a permission request or a navigation in the UI process
+// (the extension decides on frames where the engine would not say); so an about: address other
+// than about:srcdoc is refused to frames as well, and a top-level about:srcdoc, which WebKit loads
+// without asking, is undone afterwards (the page comes back from the engine's page cache); a download started by a
+// frame's download attribute is judged by its Referer, and a frame's attachment is dropped without
+// a call; password saving and autofill do not exist in WebKitGTK, so there is nothing to turn off.
 #include "platform/web_view.h"
 
 #include <gtk/gtk.h>
@@ -9,6 +31,7 @@
 
 #include "platform/linux/load_failure.h"
 #include "platform/linux/same_document.h"
+#include "platform/linux/script_dialog.h"
 #include "platform/linux/web_extension/messages.h"
 #include "platform/linux/web_extension_host.h"
 #include "platform/linux/web_view_downloads.h"
@@ -31,12 +54,11 @@ std::string make_bridge_token() {
   return out.str();
 }
 
-std::string bridge_script(const std::string& token) {
-  return "(function(){var h=window.webkit.messageHandlers." + std::string(message_handler_name) +
-         ";var p=h.postMessage.bind(h);var t='" + token +
-         "';var ipc=Object.freeze({postMessage:function(m){if(typeof m==='string')p(t+m);}});"
-         "Object.defineProperty(window,'ipc',{value:ipc,writable:false,configurable:false,enumerable:true});})();";
+BridgeTransport bridge_transport(const std::string& token) {
+  const std::string handler = std::string("window.webkit.messageHandlers.") + message_handler_name;
+  return {handler + ".postMessage.bind(" + handler + ")", token};
 }
+
 
 void set_feature(WebKitSettings* settings, const char* identifier, bool on) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
@@ -102,6 +124,10 @@ struct WebKitViewState {
   // then the one being loaded, not the document's. The first load is asked for when the view is
   // built; a fragment set before it has committed would go to the empty initial document.
   bool loading_document = true;
+  // show_local_page asked for the app's own document: its load passes without the filter.
+  bool local_page_pending = false;
+  // The web process ended: the document is gone, and loading its address again is a full load.
+  bool document_gone = false;
 
   std::string current_uri() const {
     const gchar* uri = webkit_web_view_get_uri(view);
@@ -117,7 +143,7 @@ struct WebKitViewState {
   }
 
   void load(const std::string& url) {
-    if (!loading_document) {
+    if (!loading_document && !document_gone) {
       if (const auto in_place = in_place_navigation(current_uri(), url)) {
         if (in_place->fragment && filter(url) == NavigationDecision::allow) {
           webkit_web_view_evaluate_javascript(view, set_fragment_script(*in_place->fragment).c_str(), -1, nullptr,
@@ -126,14 +152,50 @@ struct WebKitViewState {
         return;
       }
     }
+    document_gone = false;
     // Replaces a load that has not committed yet, so the last address asked for is the one shown.
     loading_document = true;
     webkit_web_view_load_uri(view, url.c_str());
   }
 
+  void show_local(const std::string& html) {
+    local_page_pending = true;
+    document_gone = false;
+    // The base is a local address, so nothing on the page counts as the service's.
+    webkit_web_view_load_html(view, html.c_str(), "about:blank");
+  }
+
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    static_cast<WebKitViewState*>(data)->loading_document =
-        event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+    auto* impl = static_cast<WebKitViewState*>(data);
+    impl->loading_document = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const std::string url = impl->current_uri();
+    const bool own_page = impl->is_own_local_page(url);
+    impl->local_page_pending = false;
+    if (!own_page && is_local_address(url) && impl->filter(url) == NavigationDecision::cancel) impl->undo_commit();
+  }
+
+  // A local document took the top level without asking anyone first (WebKit loads about:srcdoc
+  // and the like without a request or a response to refuse): the page before it comes back, from
+  // the engine's page cache where it kept it there.
+  void undo_commit() {
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+    WebKitBackForwardListItem* previous = webkit_back_forward_list_get_back_item(history);
+    const gchar* before = previous != nullptr ? webkit_back_forward_list_item_get_uri(previous) : nullptr;
+    if (before != nullptr && filter(before) == NavigationDecision::allow) {
+      webkit_web_view_go_back(view);
+    } else {
+      webkit_web_view_stop_loading(view);
+    }
+  }
+
+  static bool is_local_address(const std::string& url) {
+    return url.starts_with("about:") || url.starts_with("data:") || url.starts_with("blob:");
+  }
+
+  // The app's own document, as the engine names it while it loads.
+  bool is_own_local_page(const std::string& url) const {
+    return local_page_pending && (url.starts_with("about:") || url.starts_with("data:"));
   }
 
   // The extension stopped a top-level navigation before its first request; the filter decides
@@ -180,7 +242,21 @@ struct WebKitViewState {
       }
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      if (impl->filter(uri != nullptr ? uri : "") == NavigationDecision::allow) return FALSE;
+      const std::string url = uri != nullptr ? uri : "";
+      if (impl->is_own_local_page(url) || impl->filter(url) == NavigationDecision::allow) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      // The only word before an about: document replaces the page: WebKit neither sends a request
+      // for it nor asks about its response. The action does not say whose frame navigates, so
+      // about: targets are filtered as the top level's; a frame keeps its initial blank document
+      // and its srcdoc, which need no action of this kind to be refused.
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const std::string url = request_uri(action);
+      if (!url.starts_with("about:") || url == "about:srcdoc" || impl->is_own_local_page(url)) return FALSE;
+      if (impl->filter(url) == NavigationDecision::allow) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -188,11 +264,17 @@ struct WebKitViewState {
       // Links with a target ask here first; refusing the decision means no window.
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      if (impl->builder.on_new_window) impl->builder.on_new_window(request_uri(action));
+      impl->new_window(action);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
     return FALSE;
+  }
+
+  void new_window(WebKitNavigationAction* action) const {
+    if (builder.on_new_window) {
+      builder.on_new_window(request_uri(action), webkit_navigation_action_is_user_gesture(action) != FALSE);
+    }
   }
 
   // Only the top-level document's loads fail here. True: no error page, the page stays.
@@ -204,8 +286,37 @@ struct WebKitViewState {
     }
     auto* impl = static_cast<WebKitViewState*>(data);
     const std::string url = uri != nullptr ? uri : "";
-    if (impl->filter(url) == NavigationDecision::cancel) return TRUE;
+    if (impl->is_own_local_page(url) || impl->filter(url) == NavigationDecision::cancel) return TRUE;
     return impl->report_load_failure(url, error);
+  }
+
+  // The engine's own page would only say so; the app's says so in German and offers no way on.
+  static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
+    auto* impl = static_cast<WebKitViewState*>(data);
+    const std::string url = uri != nullptr ? uri : "";
+    if (impl->filter(url) == NavigationDecision::cancel) return TRUE;
+    if (impl->builder.on_load_failed) impl->builder.on_load_failed(url, LoadFailure::certificate);
+    return TRUE;
+  }
+
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* impl = static_cast<WebKitViewState*>(data);
+    impl->document_gone = true;
+    if (impl->builder.on_web_process_failed) impl->builder.on_web_process_failed();
+  }
+
+  // Frames the app does not trust have no dialogs left (the extension took them); this is the
+  // second line, on the top-level document, and the app's own look for the service's.
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* impl = static_cast<WebKitViewState*>(data);
+    if (!impl->builder.may_show_script_dialog || !impl->builder.may_show_script_dialog(impl->current_uri())) {
+      dismiss_script_dialog(dialog);
+      return TRUE;
+    }
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(impl->view));
+    show_script_dialog(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, dialog,
+                       {impl->builder.script_dialog_title, impl->builder.leave_page_question});
+    return TRUE;
   }
 
   // The app shows its own page for a network failure; anything else keeps the engine's error page.
@@ -223,8 +334,7 @@ struct WebKitViewState {
   // window.open comes here without a policy decision; no widget means no window, and the page's
   // call returns null.
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    if (impl->builder.on_new_window) impl->builder.on_new_window(request_uri(action));
+    static_cast<WebKitViewState*>(data)->new_window(action);
     return nullptr;
   }
 
@@ -237,11 +347,6 @@ struct WebKitViewState {
   }
 };
 
-// about:blank passes the navigation filter, and the page-command check ignores what it posts.
-void show_local_document(WebKitWebView* view, const std::string& html) {
-  webkit_web_view_load_html(view, html.c_str(), "about:blank");
-}
-
 class WebKitView final : public WebView {
  public:
   explicit WebKitView(std::unique_ptr<WebKitViewState> state) : state_(std::move(state)) {}
@@ -251,7 +356,7 @@ class WebKitView final : public WebView {
                                         nullptr, nullptr, nullptr, nullptr);
   }
   void load_url(const std::string& url) override { state_->load(url); }
-  void show_local_page(const std::string& html) override { show_local_document(state_->view, html); }
+  void show_local_page(const std::string& html) override { state_->show_local(html); }
 
  private:
   // The signal handlers point at it: it lives as long as the view.
@@ -260,14 +365,17 @@ class WebKitView final : public WebView {
 
 }  // namespace
 
-std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder builder) {
+WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
   GtkWindow* window = static_cast<GtkWindow*>(shell.native_window());
-  if (window == nullptr) return nullptr;
+  if (window == nullptr) return {nullptr, "the main window: none"};
 
   // WebKit would create the folder lazily and fail silently later; find out now.
   std::error_code error;
   std::filesystem::create_directories(builder.data_folder, error);
-  if (error || !std::filesystem::is_directory(builder.data_folder, error)) return nullptr;
+  if (error || !std::filesystem::is_directory(builder.data_folder, error)) {
+    return {nullptr, "the data folder " + builder.data_folder.string() + ": " +
+                         (error ? error.message() : std::string("not a folder"))};
+  }
 
   auto impl = std::make_unique<WebKitViewState>();
   impl->builder = std::move(builder);
@@ -284,9 +392,9 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   // Without its extension the view could not stop a foreign top-level request before it is sent.
-  if (!load_web_extension(context, b.top_level_scope)) {
+  if (!load_web_extension(context, b.top_level_scope, b.trusted_frames)) {
     g_object_unref(context);
-    return nullptr;
+    return {nullptr, "the web process extension: not beside the program"};
   }
   cancel_every_download(context, &impl->builder.on_download);
   const std::string language = locale_language();
@@ -296,7 +404,8 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::vector<std::string> scripts{bridge_script(impl->token)};
+  std::vector<std::string> scripts;
+  if (b.bridge_script) scripts.push_back(b.bridge_script(bridge_transport(impl->token)));
   scripts.insert(scripts.end(), b.init_scripts.begin(), b.init_scripts.end());
   for (const std::string& source : scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -307,7 +416,7 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   if (!webkit_user_content_manager_register_script_message_handler(content, message_handler_name)) {
     g_object_unref(content);
     g_object_unref(context);
-    return nullptr;
+    return {nullptr, "webkit_user_content_manager_register_script_message_handler failed"};
   }
   g_signal_connect(content, std::string("script-message-received::").append(message_handler_name).c_str(),
                    G_CALLBACK(WebKitViewState::on_message), impl.get());
@@ -331,7 +440,7 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
-  if (widget == nullptr) return nullptr;
+  if (widget == nullptr) return {nullptr, "the WebKitWebView: not made"};
   impl->view = WEBKIT_WEB_VIEW(widget);
 
   g_signal_connect(widget, "load-failed", G_CALLBACK(WebKitViewState::on_load_failed), impl.get());
@@ -340,13 +449,17 @@ std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder build
   g_signal_connect(widget, "permission-request", G_CALLBACK(WebKitViewState::on_permission), impl.get());
   g_signal_connect(widget, "load-changed", G_CALLBACK(WebKitViewState::on_load_changed), impl.get());
   g_signal_connect(widget, "user-message-received", G_CALLBACK(WebKitViewState::on_user_message), impl.get());
+  g_signal_connect(widget, "load-failed-with-tls-errors", G_CALLBACK(WebKitViewState::on_tls_errors), impl.get());
+  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(WebKitViewState::on_web_process_terminated),
+                   impl.get());
+  g_signal_connect(widget, "script-dialog", G_CALLBACK(WebKitViewState::on_script_dialog), impl.get());
   guard_logins(impl->view, &impl->builder.on_authenticate);
 
   gtk_container_add(GTK_CONTAINER(window), widget);
   gtk_widget_show(widget);
   gtk_widget_grab_focus(widget);
   webkit_web_view_load_uri(impl->view, impl->builder.first_url.c_str());
-  return std::make_unique<WebKitView>(std::move(impl));
+  return {std::make_unique<WebKitView>(std::move(impl)), {}};
 }
 
 }  // namespace zelk::platform

@@ -3,20 +3,23 @@
 #include <windows.h>
 
 #include "platform/command_line.h"
+#include "platform/windows/program_file.h"
 #include "platform/windows/wide.h"
 
 namespace zelk::platform {
 
-std::string program_path() {
+std::wstring program_file_name() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
-    if (length < buffer.size()) return from_wide(std::wstring_view(buffer.data(), length));
+    if (length < buffer.size()) return buffer.substr(0, length);
     if (buffer.size() >= 32768) return {};
     buffer.resize(buffer.size() * 2);
   }
 }
+
+std::string program_path() { return from_wide(program_file_name()); }
 
 std::optional<std::string> environment_variable(const char* name) {
   const std::wstring wide_name = to_wide(name);

@@ -1,55 +1,81 @@
-// The WebView2 backend of platform/web_view.h, on the SDK header and WebView2Loader.dll (linked at
-// load time).
+// The WebView2 backend of platform/web_view.h, on the SDK header and WebView2Loader.dll (loaded
+// from the program's folder when the web view is built: webview2_loader.h).
 //
 // Supports: the engine options as Chromium switches, the user's UI language for the browser's own
-// menus, the user data folder, a controller in a child window that fills the main window, the
-// settings the app relies on (scripts on; developer tools, zoom control and status bar off; default
-// context menus and browser keys on; pinch zoom and swipe navigation off where the runtime has
-// them), the navigation filter, refused new windows, the frozen window.ipc bridge (texts only, with
-// the sender's address), document-start scripts, the permission decision, failed top-level loads,
-// script evaluation, navigation and local pages, and the main window's moves passed on to the
-// engine (so popups such as a <select> list open where the window is).
+// menus, the user data folder, a controller in a child window that fills the main window and hears
+// of its moves, the settings the app relies on (scripts on; developer tools, zoom control, status
+// bar, the engine's own script dialogs, password autosave and general autofill off; default context
+// menus and browser keys on; pinch zoom and swipe navigation off where the runtime has them), the
+// navigation filter with the app's own local pages let through, refused new windows with the
+// user's gesture, the frozen window.ipc bridge (texts only, with the sender's address),
+// document-start scripts kept to the top frame, the permission decision on the requesting frame's
+// address, the page's dialogs decided on the asking frame's address and drawn by the app,
+// downloads cancelled (ICoreWebView2_4), logins refused to all but the allowed servers
+// (ICoreWebView2_10), certificate errors cancelled and reported as such (ICoreWebView2_14),
+// external schemes from frames cancelled (ICoreWebView2_18), the end of the render or browser
+// process, failed top-level loads, script evaluation, navigation and local pages. A failed build
+// names its step and HRESULT.
 //
 // Cannot: a runtime older than minimum_runtime_version (creation fails, and the app says the
 // runtime is missing); filtering the navigations of frames (WebView2 asks only for the top-level
-// document); keeping the app's document-start scripts out of frames (WebView2 runs them in every
-// frame; only the bridge checks that it is in the top one); a message that holds U+0000 (dropped,
-// as its text form would end early).
+// document); telling which document started a download (the address itself is judged); on a
+// runtime without ICoreWebView2_4, _10, _14 or _18 the matching guard (downloads, logins,
+// certificate errors, external schemes are then the engine's, and the debug output says which);
+// without ICoreWebView2Settings4 password autosave and autofill stay the engine's; a message that
+// holds U+0000 (dropped, as its text form would end early); bringing back a browser process that
+// ended (the reload then fails and the app shows nothing new until it is started again).
 #include "platform/web_view.h"
 
 #include <windows.h>
 
 #include <WebView2.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "platform/engine_options.h"
 #include "platform/windows/com_handler.h"
 #include "platform/windows/environment_options.h"
 #include "platform/windows/message_pump.h"
 #include "platform/windows/web_view_events.h"
 #include "platform/windows/web_view_window.h"
+#include "platform/windows/webview2_loader.h"
 #include "platform/windows/wide.h"
 
 namespace zelk::platform {
 namespace {
 
-// window.ipc.postMessage forwards texts to WebView2's own window.chrome.webview.postMessage. The
-// object is frozen and the property can be neither written nor redefined, so no later script can
-// put itself in between. Top frame only: WebView2 hands frames' messages to other events.
-constexpr wchar_t bridge_script[] =
-    L"(function(){if(window.top!==window||!window.chrome||!window.chrome.webview)return;"
-    L"var w=window.chrome.webview;var p=w.postMessage.bind(w);"
-    L"var ipc=Object.freeze({postMessage:function(m){if(typeof m==='string')p(m);}});"
-    L"Object.defineProperty(window,'ipc',{value:ipc,writable:false,configurable:false,enumerable:true});})();";
+// window.ipc.postMessage forwards texts to WebView2's own window.chrome.webview.postMessage; the
+// texts need no prefix, as frames' messages reach WebView2 with their own source.
+const BridgeTransport bridge_transport{"window.chrome.webview.postMessage.bind(window.chrome.webview)", ""};
+
+// "Step failed: 0x80004005", the line a developer reads.
+std::string failure(const char* step, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result));
+  return std::string(step) + " failed: " + code;
+}
+
+// A newer setting left at the engine's default, said once in the debug output.
+HRESULT say_missing(const char* settings) {
+  write_debug_output(std::string("web view: the runtime lacks ") + settings + "\n");
+  return S_OK;
+}
+
+template <typename Object>
+struct Created {
+  ComPtr<Object> object;
+  HRESULT result = E_FAIL;
+};
 
 // Starts one asynchronous WebView2 call with a completion handler and pumps messages until the
 // handler has run. `Result` is what the completion hands over besides its HRESULT; the object
-// made, or empty when the call or its completion failed. The state is shared with the handler,
-// which WebView2 may still hold when the wait gives up.
+// made, or empty with the HRESULT of the call or of its completion. The state is shared with the
+// handler, which WebView2 may still hold when the wait gives up.
 template <typename Handler, typename Result, typename Start>
-ComPtr<Result> wait_for_creation(const IID& handler_iid, Start start) {
+Created<Result> wait_for_creation(const IID& handler_iid, Start start) {
   struct Outcome {
     bool done = false;
     HRESULT result = E_PENDING;
@@ -63,10 +89,12 @@ ComPtr<Result> wait_for_creation(const IID& handler_iid, Start start) {
     return S_OK;
   });
   // A call that fails at once (the real loader without a runtime) never completes.
-  if (FAILED(start(handler.get()))) return {};
-  if (!pump_messages_until([&outcome] { return outcome->done; })) return {};
-  if (FAILED(outcome->result)) return {};
-  return outcome->object;
+  const HRESULT started = start(handler.get());
+  if (FAILED(started)) return {{}, started};
+  if (!pump_messages_until([&outcome] { return outcome->done; })) return {{}, E_ABORT};
+  if (FAILED(outcome->result)) return {{}, outcome->result};
+  if (!outcome->object) return {{}, E_POINTER};
+  return {outcome->object, S_OK};
 }
 
 HRESULT add_document_script(ICoreWebView2* web_view, const std::wstring& script) {
@@ -91,6 +119,14 @@ HRESULT put_if_offered(const ComPtr<ICoreWebView2Settings>& settings, const IID&
   return newer ? (newer.get()->*put)(value) : S_OK;
 }
 
+// Saved passwords and form entries would outlive the page in the profile: both off.
+HRESULT forget_form_entries(const ComPtr<ICoreWebView2Settings>& settings) {
+  const ComPtr<ICoreWebView2Settings4> newer = settings.query<ICoreWebView2Settings4>(IID_ICoreWebView2Settings4);
+  if (!newer) return say_missing("ICoreWebView2Settings4: password autosave and autofill stay the engine's");
+  const HRESULT passwords = newer->put_IsPasswordAutosaveEnabled(FALSE);
+  return FAILED(passwords) ? passwords : newer->put_IsGeneralAutofillEnabled(FALSE);
+}
+
 HRESULT apply_settings(ICoreWebView2* web_view) {
   ComPtr<ICoreWebView2Settings> settings;
   HRESULT result = web_view->get_Settings(settings.put());
@@ -101,11 +137,14 @@ HRESULT apply_settings(ICoreWebView2* web_view) {
       settings->put_IsZoomControlEnabled(FALSE),
       settings->put_IsStatusBarEnabled(FALSE),
       settings->put_AreDefaultContextMenusEnabled(TRUE),
+      // The app draws the service's dialogs and refuses the others' (ScriptDialogOpening).
+      settings->put_AreDefaultScriptDialogsEnabled(FALSE),
       put_if_offered(settings, IID_ICoreWebView2Settings3,
                      &ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled, TRUE),
       put_if_offered(settings, IID_ICoreWebView2Settings5, &ICoreWebView2Settings5::put_IsPinchZoomEnabled, FALSE),
       put_if_offered(settings, IID_ICoreWebView2Settings6, &ICoreWebView2Settings6::put_IsSwipeNavigationEnabled,
                      FALSE),
+      forget_form_entries(settings),
   };
   for (const HRESULT step : steps) {
     if (FAILED(step)) return step;
@@ -124,10 +163,13 @@ class WebView2View final : public WebView {
     (void)web_view_->ExecuteScript(to_wide(script).c_str(), ignore_result_.get());
   }
   void load_url(const std::string& url) override { (void)web_view_->Navigate(to_wide(url).c_str()); }
-  void show_local_page(const std::string& html) override { (void)web_view_->NavigateToString(to_wide(html).c_str()); }
+  void show_local_page(const std::string& html) override {
+    events_->expect_local_page();
+    (void)web_view_->NavigateToString(to_wide(html).c_str());
+  }
 
-  // Steps 4-7 of the build; false at the first that fails.
-  bool build(HWND parent, ICoreWebView2Environment* environment, WebViewBuilder& builder);
+  // Steps 4-7 of the build; the failed step and its HRESULT, or empty.
+  std::string build(HWND parent, ICoreWebView2Environment* environment, WebViewBuilder& builder);
 
  private:
   // Destroyed last: the controller's windows live inside it.
@@ -141,64 +183,103 @@ class WebView2View final : public WebView {
                                                                [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; });
 };
 
-bool WebView2View::build(HWND parent, ICoreWebView2Environment* environment, WebViewBuilder& builder) {
+std::string WebView2View::build(HWND parent, ICoreWebView2Environment* environment, WebViewBuilder& builder) {
   window_ = WebViewWindow::create(parent);
-  if (!window_) return false;
-  controller_ = wait_for_creation<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>(
-      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-      [&](ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
-        return environment->CreateCoreWebView2Controller(window_->handle(), handler);
-      });
-  if (!controller_) return false;
-  if (FAILED(controller_->get_CoreWebView2(web_view_.put())) || !web_view_) return false;
+  if (!window_) return failure("CreateWindowExW", HRESULT_FROM_WIN32(GetLastError()));
+  auto controller =
+      wait_for_creation<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>(
+          IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+          [&](ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+            return environment->CreateCoreWebView2Controller(window_->handle(), handler);
+          });
+  if (!controller.object) return failure("CreateCoreWebView2Controller", controller.result);
+  controller_ = controller.object;
+  HRESULT result = controller_->get_CoreWebView2(web_view_.put());
+  if (FAILED(result) || !web_view_) return failure("get_CoreWebView2", FAILED(result) ? result : E_POINTER);
 
-  if (FAILED(apply_settings(web_view_.get()))) return false;
-  if (FAILED(controller_->put_Bounds(window_->bounds()))) return false;
-  if (FAILED(controller_->put_IsVisible(TRUE))) return false;
-  if (FAILED(controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC))) return false;
+  if (FAILED(result = apply_settings(web_view_.get()))) return failure("settings", result);
+  if (FAILED(result = controller_->put_Bounds(window_->bounds()))) return failure("put_Bounds", result);
+  if (FAILED(result = controller_->put_IsVisible(TRUE))) return failure("put_IsVisible", result);
+  if (FAILED(result = controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC))) {
+    return failure("MoveFocus", result);
+  }
   window_->attach(controller_);
 
   // The order matters: in every document the bridge runs first, then the app's scripts.
   events_ = std::make_unique<WebViewEvents>(web_view_);
-  if (FAILED(events_->add_navigation_filter(std::move(builder.on_navigation)))) return false;
-  if (FAILED(events_->add_new_window_handler(std::move(builder.on_new_window)))) return false;
-  if (FAILED(add_document_script(web_view_.get(), bridge_script))) return false;
-  if (FAILED(events_->add_message_handler(std::move(builder.on_message)))) return false;
-  for (const std::string& script : builder.init_scripts) {
-    if (FAILED(add_document_script(web_view_.get(), to_wide(script)))) return false;
+  if (FAILED(result = events_->add_navigation_filter(std::move(builder.on_navigation)))) {
+    return failure("add_NavigationStarting", result);
   }
+  if (FAILED(result = events_->add_new_window_handler(std::move(builder.on_new_window)))) {
+    return failure("add_NewWindowRequested", result);
+  }
+  if (builder.bridge_script) {
+    if (FAILED(result = add_document_script(web_view_.get(), to_wide(builder.bridge_script(bridge_transport))))) {
+      return failure("AddScriptToExecuteOnDocumentCreated", result);
+    }
+  }
+  if (FAILED(result = events_->add_message_handler(std::move(builder.on_message)))) {
+    return failure("add_WebMessageReceived", result);
+  }
+  for (const std::string& script : builder.init_scripts) {
+    if (FAILED(result = add_document_script(web_view_.get(), top_frame_only(to_wide(script))))) {
+      return failure("AddScriptToExecuteOnDocumentCreated", result);
+    }
+  }
+  // Before the first page: none of it may meet the engine's defaults. A runtime without one of
+  // the newer interfaces runs without that guard (said in the debug output).
+  if (FAILED(result = events_->add_script_dialog_handler(std::move(builder.may_show_script_dialog), parent,
+                                                         to_wide(builder.script_dialog_title),
+                                                         to_wide(builder.leave_page_question)))) {
+    return failure("add_ScriptDialogOpening", result);
+  }
+  if (FAILED(result = events_->add_download_guard(std::move(builder.on_download)))) {
+    return failure("add_DownloadStarting", result);
+  }
+  if (FAILED(result = events_->add_login_guard(std::move(builder.on_authenticate)))) {
+    return failure("add_BasicAuthenticationRequested", result);
+  }
+  if (FAILED(result = events_->add_certificate_guard())) return failure("add_ServerCertificateErrorDetected", result);
+  if (FAILED(result = events_->add_external_scheme_guard())) return failure("add_LaunchingExternalUriScheme", result);
 
-  if (FAILED(web_view_->Navigate(to_wide(builder.first_url).c_str()))) return false;
+  if (FAILED(result = web_view_->Navigate(to_wide(builder.first_url).c_str()))) return failure("Navigate", result);
 
   // Once the view stands; without them the app still runs (the engine's own prompts, no retry).
   (void)events_->add_permission_handler(std::move(builder.on_permission));
   (void)events_->add_load_failure_handler(std::move(builder.on_load_failed));
-  return true;
+  (void)events_->add_process_failure_handler(std::move(builder.on_web_process_failed));
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<WebView> build_web_view(WindowShell& shell, WebViewBuilder builder) {
+WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
   HWND parent = static_cast<HWND>(shell.native_window());
-  if (parent == nullptr) return nullptr;
+  if (parent == nullptr) return {nullptr, "the main window: none"};
   // WebView2 needs a single-threaded apartment on its UI thread; S_FALSE: the shell made it already.
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return nullptr;
+  const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(apartment)) return {nullptr, failure("CoInitializeEx", apartment)};
+  const CreateEnvironmentWithOptions create_environment = webview2_environment_factory();
+  if (create_environment == nullptr) {
+    return {nullptr, "WebView2Loader.dll or its CreateCoreWebView2EnvironmentWithOptions not found beside the program"};
+  }
 
   const ComPtr<ICoreWebView2EnvironmentOptions> options =
       make_environment_options(to_wide(chromium_switches(builder.engine)), user_interface_language());
   // No browser folder: the installed runtime. WebView2 makes the data folder when it is missing.
   const std::wstring data_folder = builder.data_folder.wstring();
-  const ComPtr<ICoreWebView2Environment> environment =
+  const auto environment =
       wait_for_creation<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>(
           IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
           [&](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-            return CreateCoreWebView2EnvironmentWithOptions(nullptr, data_folder.c_str(), options.get(), handler);
+            return create_environment(nullptr, data_folder.c_str(), options.get(), handler);
           });
-  if (!environment) return nullptr;
+  if (!environment.object) return {nullptr, failure("CreateCoreWebView2EnvironmentWithOptions", environment.result)};
 
   auto view = std::make_unique<WebView2View>();
-  if (!view->build(parent, environment.get(), builder)) return nullptr;
-  return view;
+  std::string failed = view->build(parent, environment.object.get(), builder);
+  if (!failed.empty()) return {nullptr, std::move(failed)};
+  return {std::move(view), {}};
 }
 
 }  // namespace zelk::platform

@@ -9,17 +9,6 @@
 namespace zelk::platform {
 namespace {
 
-// A string WebView2 hands out through `getter`: converted and freed. Nothing when the call fails.
-template <typename Object, typename Getter>
-std::optional<std::string> read_string(Object* object, Getter getter) {
-  LPWSTR text = nullptr;
-  const HRESULT result = (object->*getter)(&text);
-  std::optional<std::string> out;
-  if (SUCCEEDED(result) && text != nullptr) out = from_wide(text);
-  CoTaskMemFree(text);
-  return out;
-}
-
 // True when the JSON form of a message holds an escaped U+0000. The text form ends there, so
 // "quit\0x" would read as "quit": such a message cannot be handed on as it was sent.
 bool json_holds_nul(std::wstring_view json) {
@@ -56,17 +45,37 @@ PermissionKind permission_kind_for(COREWEBVIEW2_PERMISSION_KIND kind) {
 }
 
 // The engine holds nothing open for it: the window has already been refused.
-void run_on_own_thread(const std::function<void(const std::string&)>& call, const std::string& url) {
+void run_on_own_thread(const std::function<void(const std::string&, bool)>& call, const std::string& url,
+                       bool user_initiated) {
   try {
-    std::thread(call, url).detach();
+    std::thread(call, url, user_initiated).detach();
   } catch (const std::system_error&) {
-    call(url);
+    call(url, user_initiated);
   }
 }
 
+// The app's own page from NavigateToString: WebView2 names it by a data: or about: address.
+bool is_local_page_address(const std::string& url) { return url.starts_with("data:") || url.starts_with("about:"); }
+
 }  // namespace
 
+bool is_certificate_status(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  switch (status) {
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::wstring top_frame_only(const std::wstring& script) { return L"if(window.top===window){" + script + L"\n}"; }
+
 LoadFailure load_failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (is_certificate_status(status)) return LoadFailure::certificate;
   switch (status) {
     case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
     case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
@@ -84,12 +93,7 @@ LoadFailure load_failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 WebViewEvents::WebViewEvents(ComPtr<ICoreWebView2> web_view) : web_view_(std::move(web_view)) {}
 
 WebViewEvents::~WebViewEvents() {
-  for (const auto& [remove, token] : registrations_) (void)(web_view_.get()->*remove)(token);
-}
-
-HRESULT WebViewEvents::keep(HRESULT added, Remove remove, EventRegistrationToken token) {
-  if (SUCCEEDED(added)) registrations_.emplace_back(remove, token);
-  return added;
+  for (const auto& remove : registrations_) remove();
 }
 
 HRESULT WebViewEvents::add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter) {
@@ -98,19 +102,21 @@ HRESULT WebViewEvents::add_navigation_filter(std::function<NavigationDecision(co
       [filter = std::move(filter), allowed = allowed_](ICoreWebView2*,
                                                        ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         const std::optional<std::string> url = read_string(args, &ICoreWebView2NavigationStartingEventArgs::get_Uri);
+        // The app's own page passes as the app's; whatever navigation comes next ends the wait.
+        const bool own_page = allowed->local_page_pending && url && is_local_page_address(*url);
+        allowed->local_page_pending = false;
         // An address that cannot be read cannot be checked: it stays out.
-        if (!url || (filter && filter(*url) == NavigationDecision::cancel)) return args->put_Cancel(TRUE);
+        if (!url || (!own_page && filter && filter(*url) == NavigationDecision::cancel)) return args->put_Cancel(TRUE);
         UINT64 id = 0;
         allowed->id = SUCCEEDED(args->get_NavigationId(&id)) ? std::optional<UINT64>(id) : std::nullopt;
         allowed->url = *url;
         return S_OK;
       });
-  EventRegistrationToken token{};
-  return keep(web_view_->add_NavigationStarting(handler.get(), &token), &ICoreWebView2::remove_NavigationStarting,
-              token);
+  return add_to(web_view_, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting, handler);
 }
 
-HRESULT WebViewEvents::add_new_window_handler(std::function<void(const std::string& url)> on_new_window) {
+HRESULT WebViewEvents::add_new_window_handler(
+    std::function<void(const std::string& url, bool user_initiated)> on_new_window) {
   auto handler = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
       IID_ICoreWebView2NewWindowRequestedEventHandler,
       [on_new_window = std::move(on_new_window)](ICoreWebView2*,
@@ -118,12 +124,13 @@ HRESULT WebViewEvents::add_new_window_handler(std::function<void(const std::stri
         // Handled without a new window: window.open gives the page no window.
         const HRESULT refused = args->put_Handled(TRUE);
         const std::optional<std::string> url = read_string(args, &ICoreWebView2NewWindowRequestedEventArgs::get_Uri);
-        if (url && on_new_window) run_on_own_thread(on_new_window, *url);
+        // Unknown counts as not the user's: such a request never reaches the browser.
+        BOOL user_initiated = FALSE;
+        if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
+        if (url && on_new_window) run_on_own_thread(on_new_window, *url, user_initiated != FALSE);
         return refused;
       });
-  EventRegistrationToken token{};
-  return keep(web_view_->add_NewWindowRequested(handler.get(), &token), &ICoreWebView2::remove_NewWindowRequested,
-              token);
+  return add_to(web_view_, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested, handler);
 }
 
 HRESULT WebViewEvents::add_message_handler(
@@ -140,9 +147,7 @@ HRESULT WebViewEvents::add_message_handler(
         on_message(*text, sender);
         return S_OK;
       });
-  EventRegistrationToken token{};
-  return keep(web_view_->add_WebMessageReceived(handler.get(), &token), &ICoreWebView2::remove_WebMessageReceived,
-              token);
+  return add_to(web_view_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived, handler);
 }
 
 HRESULT WebViewEvents::add_permission_handler(
@@ -157,9 +162,8 @@ HRESULT WebViewEvents::add_permission_handler(
         if (!decide(permission_kind_for(kind), page)) return S_OK;  // WebView2's own prompt
         return args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
       });
-  EventRegistrationToken token{};
-  return keep(web_view_->add_PermissionRequested(handler.get(), &token), &ICoreWebView2::remove_PermissionRequested,
-              token);
+  return add_to(web_view_, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+                handler);
 }
 
 HRESULT WebViewEvents::add_load_failure_handler(
@@ -175,12 +179,14 @@ HRESULT WebViewEvents::add_load_failure_handler(
         if (SUCCEEDED(args->get_NavigationId(&id)) && allowed->id && id != *allowed->id) return S_OK;
         COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
         if (FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-        on_failed(allowed->url, load_failure_for(status));
+        // The certificate guard cancelled this load: whatever status the cancel left, that is why.
+        const bool met_certificate_error = !allowed->url.empty() && allowed->certificate_error_url == allowed->url;
+        allowed->certificate_error_url.clear();
+        on_failed(allowed->url, met_certificate_error ? LoadFailure::certificate : load_failure_for(status));
         return S_OK;
       });
-  EventRegistrationToken token{};
-  return keep(web_view_->add_NavigationCompleted(handler.get(), &token), &ICoreWebView2::remove_NavigationCompleted,
-              token);
+  return add_to(web_view_, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+                handler);
 }
 
 }  // namespace zelk::platform

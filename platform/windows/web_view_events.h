@@ -13,8 +13,20 @@
 
 #include "platform/web_view.h"
 #include "platform/windows/com_handler.h"
+#include "platform/windows/wide.h"
 
 namespace zelk::platform {
+
+// A string WebView2 hands out through `getter`: converted and freed. Nothing when the call fails.
+template <typename Object, typename Getter>
+std::optional<std::string> read_string(Object* object, Getter getter) {
+  LPWSTR text = nullptr;
+  const HRESULT result = (object->*getter)(&text);
+  std::optional<std::string> out;
+  if (SUCCEEDED(result) && text != nullptr) out = from_wide(text);
+  CoTaskMemFree(text);
+  return out;
+}
 
 class WebViewEvents {
  public:
@@ -25,9 +37,11 @@ class WebViewEvents {
 
   // NavigationStarting: cancelled where `filter` says so.
   HRESULT add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter);
+  // NavigateToString is about to show the app's own page: its navigation passes without the filter.
+  void expect_local_page() { allowed_->local_page_pending = true; }
   // NewWindowRequested: always handled with no window; `on_new_window` runs on a short-lived
   // thread of its own, so a slow process start never holds up the page.
-  HRESULT add_new_window_handler(std::function<void(const std::string& url)> on_new_window);
+  HRESULT add_new_window_handler(std::function<void(const std::string& url, bool user_initiated)> on_new_window);
   // WebMessageReceived: texts only, with the address of the document that posted them.
   HRESULT add_message_handler(std::function<void(const std::string& text, const std::string& sender_url)> on_message);
   // PermissionRequested: allowed where `decide` says so, otherwise left to WebView2.
@@ -35,22 +49,69 @@ class WebViewEvents {
   // NavigationCompleted: the failed loads of the navigations the filter let through (the latest
   // one only; an earlier one that a newer navigation cut short is not the page's failure).
   HRESULT add_load_failure_handler(std::function<void(const std::string& url, LoadFailure failure)> on_failed);
+  // ScriptDialogOpening (default dialogs off): a frame `may_show` refuses gets none; the others
+  // get the app's own dialog over `owner`, shown once the handler has returned.
+  HRESULT add_script_dialog_handler(std::function<bool(const std::string& frame_url)> may_show, HWND owner,
+                                    std::wstring title, std::wstring leave_page_question);
+  // ProcessFailed: the render or the browser process exited.
+  HRESULT add_process_failure_handler(std::function<void()> on_failed);
+
+  // The handlers of newer runtimes. Each answers S_FALSE when the runtime lacks its interface
+  // (and writes so to the debug output): the view then runs without that guard.
+  // DownloadStarting (ICoreWebView2_4): every download cancelled and handled; the address to
+  // `on_download` with no document.
+  HRESULT add_download_guard(std::function<void(const std::string& url, const std::string& document_url)> on_download);
+  // BasicAuthenticationRequested (ICoreWebView2_10): cancelled unless `may_ask` lets the origin
+  // of its address (with "/") ask.
+  HRESULT add_login_guard(std::function<bool(const std::string& server_url)> may_ask);
+  // ServerCertificateErrorDetected (ICoreWebView2_14): always cancelled; a top-level load that
+  // fails after it is reported as a certificate failure.
+  HRESULT add_certificate_guard();
+  // LaunchingExternalUriScheme (ICoreWebView2_18): always cancelled.
+  HRESULT add_external_scheme_guard();
 
  private:
-  using Remove = HRESULT (STDMETHODCALLTYPE ICoreWebView2::*)(EventRegistrationToken);
-  HRESULT keep(HRESULT added, Remove remove, EventRegistrationToken token);
+  template <typename Interface, typename Handler, typename Add, typename Remove>
+  HRESULT add_to(const ComPtr<Interface>& target, Add add, Remove remove, const ComPtr<Handler>& handler);
 
   // The latest navigation the filter allowed, which a failed completion is matched against.
   // Its id is unknown where WebView2 could not tell it; every completion then counts.
   struct AllowedNavigation {
     std::optional<UINT64> id;
     std::string url;
+    // The address the engine met a certificate error for last.
+    std::string certificate_error_url;
+    bool local_page_pending = false;
   };
 
   ComPtr<ICoreWebView2> web_view_;
   std::shared_ptr<AllowedNavigation> allowed_ = std::make_shared<AllowedNavigation>();
-  std::vector<std::pair<Remove, EventRegistrationToken>> registrations_;
+  std::vector<std::function<void()>> registrations_;
 };
+
+// Registers `handler` with `add` on `target` and keeps `remove` for the end of this object.
+template <typename Interface, typename Handler, typename Add, typename Remove>
+HRESULT WebViewEvents::add_to(const ComPtr<Interface>& target, Add add, Remove remove, const ComPtr<Handler>& handler) {
+  EventRegistrationToken token{};
+  const HRESULT added = (target.get()->*add)(handler.get(), &token);
+  if (SUCCEEDED(added)) registrations_.push_back([target, remove, token] { (void)(target.get()->*remove)(token); });
+  return added;
+}
+
+// The newer interface of the view, or empty with a line in the debug output naming the guard the
+// view runs without: "web view: no ICoreWebView2_4 (DownloadStarting): ...".
+ComPtr<IUnknown> query_newer(const ComPtr<ICoreWebView2>& web_view, const IID& iid, const char* what);
+template <typename Interface>
+ComPtr<Interface> newer_interface(const ComPtr<ICoreWebView2>& web_view, const IID& iid, const char* what) {
+  const ComPtr<IUnknown> found = query_newer(web_view, iid, what);
+  return found ? found.template query<Interface>(iid) : ComPtr<Interface>();
+}
+
+// Whether a failed load's status means a server certificate the engine distrusts.
+bool is_certificate_status(COREWEBVIEW2_WEB_ERROR_STATUS status);
+
+// Wraps a script so that it runs in the top frame only (WebView2 runs document scripts in frames too).
+std::wstring top_frame_only(const std::wstring& script);
 
 // How a failed top-level load is reported.
 LoadFailure load_failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status);

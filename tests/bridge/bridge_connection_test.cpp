@@ -59,8 +59,9 @@ std::string repeat(std::size_t count, const std::string& text) {
 
 const std::vector<std::string> open_headers = {"Host: 127.0.0.1:47812", "Origin: nui://zelk-bridge", "x-zelk: 1"};
 const std::string nui_cors = cors("nui://zelk-bridge");
-const std::string long_origin = "nui://" + repeat(300, "\xC3\xA9");      // 306 scalar values
-const std::string long_origin_cut = "nui://" + repeat(194, "\xC3\xA9");  // the first 200
+// Counted in scalar values, not bytes: 200 of them in 394 bytes, and one more.
+const std::string longest_origin = "nui://" + repeat(194, "\xC3\xA9");
+const std::string too_long_origin = "nui://" + repeat(195, "\xC3\xA9");
 
 struct Case {
   const char* name;
@@ -116,8 +117,20 @@ const std::vector<Case> cases = {
      status_403 + tail, std::nullopt},
     {"second_marker_wins", post("/open", {"Origin: nui://zelk-bridge", "x-zelk: 1", "x-zelk: 0"}),
      status_403 + nui_cors + tail, std::nullopt},
-    {"long_origin_cut_to_200_scalar_values", request("OPTIONS / HTTP/1.1", {"Origin: " + long_origin}),
-     status_204 + cors(long_origin_cut) + tail, std::nullopt},
+    // An origin longer than the server keeps is refused whole, never cut and then checked.
+    {"origin_of_200_scalar_values_is_echoed_whole", request("OPTIONS / HTTP/1.1", {"Origin: " + longest_origin}),
+     status_204 + cors(longest_origin) + tail, std::nullopt},
+    {"origin_of_201_scalar_values_is_refused", request("OPTIONS / HTTP/1.1", {"Origin: " + too_long_origin}),
+     status_403 + tail, std::nullopt},
+    {"in_game_origin_cut_would_pass_the_label_rule",
+     post("/open", {"Origin: https://cfx-nui-" + std::string(190, 'a') + ".attacker.example", "x-zelk: 1"}),
+     status_403 + tail, std::nullopt},
+    {"too_long_origin_replaced_by_a_later_one",
+     post("/open", {"Origin: " + too_long_origin, "x-zelk: 1", "Origin: nui://zelk-bridge"}),
+     status_204 + nui_cors + tail, home},
+    {"too_long_origin_replaces_an_earlier_one",
+     post("/open", {"Origin: nui://zelk-bridge", "x-zelk: 1", "Origin: " + too_long_origin}), status_403 + tail,
+     std::nullopt},
     // An origin with a control character is never echoed.
     {"origin_with_bare_cr", request("OPTIONS / HTTP/1.1", {"Origin: nui://a\rSet-Cookie: session=1"}),
      status_204 + tail, std::nullopt},
@@ -245,45 +258,112 @@ TEST(BridgeConnectionOrder, WritesTheResponseBeforePostingAndPostsEvenWhenTheWri
   }
 }
 
-// Each receive waits no longer than what is left of the request's deadline.
+// Each receive waits no longer than what is left of the deadline that holds: the first byte's, then
+// the whole request's.
 TEST(BridgeConnectionOrder, SetsTheReceiveTimeOutBeforeReading) {
-  MemoryStream stream({"OPTIONS / HTTP/1.1\r\n\r\n"}, ReceiveStatus::end);
+  using std::chrono::milliseconds;
+  MemoryStream stream({"OPTIONS / HTTP/1.1\r\n", "\r\n"}, ReceiveStatus::end);
   serve(stream);
-  ASSERT_FALSE(stream.timeouts().empty());
-  EXPECT_LE(stream.timeouts().front(), bridge_receive_timeout);
-  EXPECT_GT(stream.timeouts().front(), bridge_request_deadline - std::chrono::milliseconds(500));
+  ASSERT_GE(stream.timeouts().size(), 2u);
+  EXPECT_LE(stream.timeouts()[0], bridge_first_byte_deadline);
+  EXPECT_GT(stream.timeouts()[0], bridge_first_byte_deadline - milliseconds(250));
+  EXPECT_LE(stream.timeouts()[1], bridge_receive_timeout);
+  EXPECT_GT(stream.timeouts()[1], bridge_request_deadline - milliseconds(500));
 }
 
+// The same bounds for every origin length, both allowed forms, both methods: up to 200 scalar
+// values the origin is echoed whole, beyond it the request is refused with no CORS block and posts
+// nothing.
+TEST(BridgeOriginLength, LongerThanKeptIsRefusedNotCut) {
+  struct Form {
+    const char* name;
+    std::string prefix;
+  };
+  const Form forms[] = {{"in-game", "https://cfx-nui-"}, {"nui", "nui://"}};
+  for (const Form& form : forms) {
+    for (const std::size_t length : {std::size_t(200), std::size_t(201), std::size_t(4000)}) {
+      const std::string origin = form.prefix + std::string(length - form.prefix.size(), 'z');
+      const bool kept = length <= bridge_max_origin_length;
+      const std::string where = std::string(form.name) + " origin of " + std::to_string(length);
+      {
+        MemoryStream stream({request("OPTIONS /open HTTP/1.1", {"Origin: " + origin})}, ReceiveStatus::end);
+        const Outcome outcome = serve(stream);
+        EXPECT_EQ(outcome.written, kept ? status_204 + cors(origin) + tail : status_403 + tail) << where;
+        EXPECT_TRUE(outcome.events.empty()) << where;
+      }
+      {
+        MemoryStream stream({post("/pair/Ab-9", {"Origin: " + origin, "x-zelk: 1"})}, ReceiveStatus::end);
+        const Outcome outcome = serve(stream);
+        EXPECT_EQ(outcome.written, kept ? status_204 + cors(origin) + tail : status_403 + tail) << where;
+        EXPECT_EQ(outcome.events,
+                  kept ? std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-9"}} : std::vector<AppEvent>{})
+            << where;
+      }
+    }
+  }
+}
+
+// Two receives of one byte each: the first waits for the first byte, the second for the rest.
 TEST(RequestDeadline, BoundsEachReceiveAndRefusesToWaitPastIt) {
   using std::chrono::milliseconds;
   const auto now = DeadlineStream::Clock::now();
-  struct Row {
-    const char* name;
-    DeadlineStream::Clock::time_point deadline;
+  const auto far = now + std::chrono::hours(1);
+  struct Receive {
     ReceiveStatus status;     // of the receive
     bool reaches_the_socket;  // or is refused before it
     milliseconds longest_timeout;
   };
+  struct Row {
+    const char* name;
+    DeadlineStream::Clock::time_point first_byte;
+    DeadlineStream::Clock::time_point whole_request;
+    Receive first;
+    Receive second;
+  };
+  const Receive per_receive{ReceiveStatus::data, true, milliseconds(2000)};
   const Row rows[] = {
-      {"far off: the per-receive time-out", now + std::chrono::hours(1), ReceiveStatus::data, true, milliseconds(2000)},
-      {"near: what is left of it", now + milliseconds(300), ReceiveStatus::data, true, milliseconds(300)},
-      {"passed: no wait at all", now - milliseconds(1), ReceiveStatus::timed_out, false, milliseconds(0)},
+      {"both far off: the per-receive time-out", far, far, per_receive, per_receive},
+      {"first byte near: what is left of it, then the whole request's bound",
+       now + milliseconds(300),
+       far,
+       {ReceiveStatus::data, true, milliseconds(300)},
+       per_receive},
+      {"whole request near: it bounds the first byte too",
+       far,
+       now + milliseconds(300),
+       {ReceiveStatus::data, true, milliseconds(300)},
+       {ReceiveStatus::data, true, milliseconds(300)}},
+      {"first byte passed: no wait at all",
+       now - milliseconds(1),
+       far,
+       {ReceiveStatus::timed_out, false, milliseconds(0)},
+       {ReceiveStatus::timed_out, false, milliseconds(0)}},
+      {"whole request passed",
+       far,
+       now - milliseconds(1),
+       {ReceiveStatus::timed_out, false, milliseconds(0)},
+       {ReceiveStatus::timed_out, false, milliseconds(0)}},
   };
   for (const Row& row : rows) {
-    MemoryStream stream({"x"}, ReceiveStatus::end);
-    DeadlineStream request(stream, row.deadline, milliseconds(2000));
-    char byte = 0;
-    EXPECT_EQ(request.receive(&byte, 1).status, row.status) << row.name;
-    EXPECT_EQ(stream.receives(), row.reaches_the_socket ? 1 : 0) << row.name;
-    EXPECT_EQ(request.timed_out(), row.status == ReceiveStatus::timed_out) << row.name;
-    for (const milliseconds timeout : stream.timeouts()) {
-      EXPECT_GT(timeout.count(), 0) << row.name << ": zero would mean no time-out";
-      EXPECT_LE(timeout, row.longest_timeout) << row.name;
+    MemoryStream stream({"x", "y"}, ReceiveStatus::end);
+    DeadlineStream request(stream, row.first_byte, row.whole_request, milliseconds(2000));
+    int receives = 0;
+    for (const Receive& expected : {row.first, row.second}) {
+      const std::size_t timeouts_before = stream.timeouts().size();
+      char byte = 0;
+      EXPECT_EQ(request.receive(&byte, 1).status, expected.status) << row.name;
+      if (expected.reaches_the_socket) ++receives;
+      EXPECT_EQ(stream.receives(), receives) << row.name;
+      for (std::size_t i = timeouts_before; i < stream.timeouts().size(); ++i) {
+        EXPECT_GT(stream.timeouts()[i].count(), 0) << row.name << ": zero would mean no time-out";
+        EXPECT_LE(stream.timeouts()[i], expected.longest_timeout) << row.name;
+      }
     }
+    EXPECT_EQ(request.timed_out(), row.second.status == ReceiveStatus::timed_out) << row.name;
   }
   // A time-out from the socket itself also counts as the deadline.
   MemoryStream silent({}, ReceiveStatus::timed_out);
-  DeadlineStream request(silent, now + std::chrono::hours(1), milliseconds(2000));
+  DeadlineStream request(silent, far, far, milliseconds(2000));
   char byte = 0;
   (void)request.receive(&byte, 1);
   EXPECT_TRUE(request.timed_out());

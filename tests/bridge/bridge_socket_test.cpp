@@ -1,4 +1,5 @@
 // The bridge server over real loopback sockets (Linux natively, Windows under Wine).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,9 +12,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <winsock2.h>
 #else
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace zelk {
@@ -68,9 +74,10 @@ TEST(BridgeSocket, PostWithABodyStillDeliversTheWholeResponse) {
   EXPECT_EQ(server.events(2).size(), 2u);
 }
 
-// A client that keeps sending after its answer holds the serial server only for the lingering time.
+// A client that keeps sending after its answer holds its worker only for the lingering time (seen
+// from the next client of a server with one worker).
 TEST(BridgeSocket, LingeringAfterTheAnswerIsBoundedInTime) {
-  BridgeServerThread server(service);
+  BridgeServerThread server(service, 1);
   std::optional<platform::Stream> chatty = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(chatty);
   ASSERT_TRUE(chatty->set_receive_timeout(10s));
@@ -106,9 +113,9 @@ TEST(BridgeSocket, AGetFromAWebPageIsRefusedAndPostsNothing) {
 }
 
 // A client that drips its request one byte at a time is cut off at the request's deadline, and a
-// game's POST queued behind it is still answered in time.
+// game's POST queued behind it (on a server with one worker) is still answered in time.
 TEST(BridgeSocket, ADrippingClientHoldsTheServerOnlyUntilTheRequestDeadline) {
-  BridgeServerThread server(service);
+  BridgeServerThread server(service, 1);
   std::optional<platform::Stream> dripping = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(dripping);
   ASSERT_TRUE(dripping->set_receive_timeout(10s));
@@ -132,22 +139,111 @@ TEST(BridgeSocket, ADrippingClientHoldsTheServerOnlyUntilTheRequestDeadline) {
   EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
 }
 
-TEST(BridgeSocket, SilentClientIsDroppedAfterTheTimeOutAndTheNextIsServed) {
-  BridgeServerThread server(service);
+// A client that sends nothing is dropped at the first byte's deadline; on a server with one worker
+// the next client waits only that long.
+TEST(BridgeSocket, SilentClientIsDroppedAtTheFirstByteDeadlineAndTheNextIsServed) {
+  BridgeServerThread server(service, 1);
+  const auto start = std::chrono::steady_clock::now();
   std::optional<platform::Stream> silent = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(silent);
   ASSERT_TRUE(silent->set_receive_timeout(10s));
   std::this_thread::sleep_for(50ms);  // let the server take the silent one first
-  const auto start = std::chrono::steady_clock::now();
   std::optional<std::string> next;
   std::thread waiting([&] { next = exchange(server.port(), preflight); });
   EXPECT_EQ(testing::read_to_end(*silent), "");
   const auto dropped_after = std::chrono::steady_clock::now() - start;
   waiting.join();
-  EXPECT_GE(dropped_after, 1500ms);
-  EXPECT_LE(dropped_after, 6000ms);
+  EXPECT_GE(dropped_after, bridge_first_byte_deadline - 20ms);
+  EXPECT_LT(dropped_after, bridge_request_deadline);
   EXPECT_EQ(next, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
   EXPECT_TRUE(server.events(1, 200ms).empty());
+}
+
+// What an attacker tried: idle connections opened first no longer queue a game's request and a
+// second start's pairing link behind them for seconds each.
+TEST(BridgeConcurrency, TwentyIdleClientsDelayAGameAndAPairingLinkByLessThanASecond) {
+  BridgeServerThread server(service);
+  std::vector<platform::Stream> idle;
+  for (int i = 0; i < 20; ++i) {
+    std::optional<platform::Stream> stream = platform::connect_to_loopback(server.port());
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(stream->set_receive_timeout(10s));
+    idle.push_back(std::move(*stream));
+  }
+  std::this_thread::sleep_for(50ms);  // the server takes the first of them
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<std::string> answer;
+  std::chrono::steady_clock::duration answered_after{};
+  std::thread game([&] {
+    answer = exchange(server.port(), pair_post(""));
+    answered_after = std::chrono::steady_clock::now() - start;
+  });
+  std::thread second_start([&] { (void)hand_over_start_url(home + "#Ab-2", server.port()); });
+  const std::vector<AppEvent> events = server.events(2, 5s);
+  const auto posted_after = std::chrono::steady_clock::now() - start;
+  game.join();
+  second_start.join();
+  EXPECT_EQ(answer, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  EXPECT_LT(answered_after, 1s);
+  EXPECT_LT(posted_after, 1s);
+  EXPECT_THAT(events,
+              ::testing::UnorderedElementsAre(AppEvent::Navigate{home + "#Ab-1"}, AppEvent::Navigate{home + "#Ab-2"}));
+  for (platform::Stream& client : idle) {
+    const std::optional<std::string> dropped = testing::read_to_end(client);  // a clean end or a reset
+    EXPECT_TRUE(!dropped || dropped->empty()) << "an idle client got an answer: " << *dropped;
+  }
+}
+
+// Sixteen clients whose headers never end hold every slot: the seventeenth waits in the backlog and
+// is served as soon as one of them completes its request, long before their deadline.
+TEST(BridgeConcurrency, AtTheCapTheNextClientIsServedOnceASlotFrees) {
+  BridgeServerThread server(service);
+  const auto slow_since = std::chrono::steady_clock::now();
+  std::vector<platform::Stream> slow;
+  for (std::size_t i = 0; i < bridge_connection_cap; ++i) {
+    std::optional<platform::Stream> stream = platform::connect_to_loopback(server.port());
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(stream->set_receive_timeout(10s));
+    ASSERT_TRUE(stream->write_all("OPTIONS /open HTTP/1.1\r\nOrigin: https://cfx-nui-zelk\r\n"));
+    slow.push_back(std::move(*stream));
+  }
+  std::this_thread::sleep_for(200ms);  // the server takes all of them
+
+  std::optional<platform::Stream> next = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(next->set_receive_timeout(10s));
+  ASSERT_TRUE(next->write_all(preflight));
+  std::optional<std::string> next_answer;
+  std::chrono::steady_clock::time_point next_answered_at;
+  std::thread reader([&] {
+    next_answer = testing::read_to_end(*next);
+    next_answered_at = std::chrono::steady_clock::now();
+  });
+  std::this_thread::sleep_for(400ms);
+
+  const auto slot_freed_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(slow[0].write_all("\r\n"));
+  EXPECT_EQ(testing::read_to_end(slow[0]), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  reader.join();
+  EXPECT_EQ(next_answer, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  const auto after_the_slot_freed = next_answered_at - slot_freed_at;
+  EXPECT_GE(after_the_slot_freed, 0ms) << "served beyond the cap";
+  EXPECT_LT(after_the_slot_freed, 700ms);
+  EXPECT_LT(next_answered_at - slow_since, bridge_request_deadline - 200ms) << "served only at a deadline";
+}
+
+// Each connection posts when its own request is complete, not in the order it was accepted.
+TEST(BridgeConcurrency, EventsArePostedInTheOrderTheRequestsComplete) {
+  BridgeServerThread server(service);
+  std::optional<platform::Stream> first = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->write_all(home + "#First"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(hand_over_start_url(home + "#Second", server.port()), HandoffOutcome::handed_over);
+  EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Second"}});
+  ASSERT_TRUE(first->write_all("\n"));
+  const std::vector<AppEvent> expected{AppEvent::Navigate{home + "#Second"}, AppEvent::Navigate{home + "#First"}};
+  EXPECT_EQ(server.events(2), expected);
 }
 
 #ifndef _WIN32
@@ -183,6 +279,62 @@ TEST(BridgeSocket, SurvivesAFloodOfBadClients) {
     std::this_thread::sleep_for(5ms);
   EXPECT_EQ(open_file_count(), files_before);
 #endif
+}
+
+// Whether a socket of some other program, with these options switched on, can bind 127.0.0.1:`port`.
+bool another_socket_binds(std::uint16_t port, const std::vector<int>& options) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+#ifdef _WIN32
+  const SOCKET other = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (other == INVALID_SOCKET) return false;
+  const BOOL on = TRUE;
+  for (const int option : options) {
+    EXPECT_EQ(::setsockopt(other, SOL_SOCKET, option, reinterpret_cast<const char*>(&on), sizeof(on)), 0) << option;
+  }
+  const bool bound = ::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::closesocket(other);
+#else
+  const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (other < 0) return false;
+  const int on = 1;
+  for (const int option : options) EXPECT_EQ(::setsockopt(other, SOL_SOCKET, option, &on, sizeof(on)), 0) << option;
+  const bool bound = ::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(other);
+#endif
+  return bound;
+}
+
+// Nobody else can take over the instance port while we listen on it, whatever address options the
+// other socket sets, and connections still reach us.
+TEST(BridgeSocket, NoOtherSocketCanBindTheListenersAddress) {
+  std::optional<platform::Listener> listener = platform::listen_on_loopback(0);
+  ASSERT_TRUE(listener);
+#ifdef _WIN32
+  BOOL exclusive = FALSE;
+  int size = sizeof(exclusive);
+  ASSERT_EQ(::getsockopt(static_cast<SOCKET>(listener->native_handle()), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                         reinterpret_cast<char*>(&exclusive), &size),
+            0);
+  EXPECT_TRUE(exclusive) << "the listener does not claim its address exclusively";
+#endif
+  struct Row {
+    const char* name;
+    std::vector<int> options;
+  };
+  const Row rows[] = {
+      {"no option", {}},
+      {"SO_REUSEADDR", {SO_REUSEADDR}},
+#ifndef _WIN32
+      {"SO_REUSEADDR and SO_REUSEPORT", {SO_REUSEADDR, SO_REUSEPORT}},
+#endif
+  };
+  for (const Row& row : rows) EXPECT_FALSE(another_socket_binds(listener->port(), row.options)) << row.name;
+  std::optional<platform::Stream> client = platform::connect_to_loopback(listener->port());
+  ASSERT_TRUE(client);
+  EXPECT_TRUE(listener->accept());
 }
 
 bool inheritable(platform::SocketHandle handle) {

@@ -37,18 +37,26 @@ inline std::optional<std::string> exchange(std::uint16_t port, const std::string
   return read_to_end(*stream);
 }
 
-// Serves connections on a free loopback port until destroyed.
+// Serves connections on a free loopback port, `workers` at once, until destroyed.
 class BridgeServerThread {
  public:
-  explicit BridgeServerThread(ServiceOrigin origin)
-      : origin_(std::move(origin)), listener_(*platform::listen_on_loopback(0)), port_(listener_.port()) {
+  explicit BridgeServerThread(ServiceOrigin origin, std::size_t workers = bridge_connection_cap)
+      : origin_(std::move(origin)),
+        listener_(*platform::listen_on_loopback(0)),
+        port_(listener_.port()),
+        workers_(workers) {
     thread_ = std::thread([this] {
-      while (!stop_.load()) (void)serve_next_bridge_connection(listener_, EventLoopProxy(queue_), origin_);
+      serve_bridge_connections(listener_, EventLoopProxy(queue_), origin_, workers_, stop_);
+      finished_.store(true);
     });
   }
   ~BridgeServerThread() {
     stop_.store(true);
-    (void)platform::connect_to_loopback(port_);  // wakes the accept
+    // Each worker waiting in accept needs a connection to see the stop.
+    while (!finished_.load()) {
+      (void)platform::connect_to_loopback(port_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     thread_.join();
   }
 
@@ -70,7 +78,9 @@ class BridgeServerThread {
   std::shared_ptr<EventQueue> queue_ = std::make_shared<EventQueue>();
   platform::Listener listener_;
   std::uint16_t port_;
+  std::size_t workers_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
   std::vector<AppEvent> events_;
   std::thread thread_;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program the end-to-end tests run: the service origin is the local test server
 # (http://127.0.0.1:8765), the self-updater is on and trusts a test key made here (never the
-# release key). Also builds the small X11 helper. Incremental on re-runs.
+# release key); a second one has an https origin (https://127.0.0.1:8443). Also builds the small
+# X11 helper. Incremental on re-runs.
 #   build-program.sh SOURCE_DIR OUT_DIR
 set -euo pipefail
 src=$1
@@ -14,4 +15,9 @@ cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELK_SERVICE_ORIGIN=http://127.0.0.1:8765 -DZELK_SELF_UPDATE=ON -DZELK_UPDATE_PUBLIC_KEY="$public_hex" \
   -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$out/build" --target zelkvoice
+# The same program for a service on https (the certificate tests serve it with a self-signed one).
+cmake -S "$src" -B "$out/tls-build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELK_SERVICE_ORIGIN=https://127.0.0.1:8443 -DZELK_SELF_UPDATE=OFF -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF \
+  >/dev/null
+cmake --build "$out/tls-build" --target zelkvoice
 cc -O2 -Wall -Wextra -o "$out/x11_helper" "$(dirname "$0")/x11_helper.c" -lX11

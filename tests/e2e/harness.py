@@ -24,6 +24,9 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 ORIGIN = "http://127.0.0.1:8765"
 HOME_URL = ORIGIN + "/"
 INSTANCE_PORT = 47812
+# What the running instance loads from beside the program: the window, the web view and the rest.
+WINDOW_FOLDER = "window"
+WINDOW_LIBRARY = os.path.join(WINDOW_FOLDER, "zelkvoice-window.so")
 
 # Put first in every test page: the reporter, and every page hook reporting its call.
 PAGE_HEAD = """<!doctype html><html><head><meta charset="utf-8"><title>test page</title><script>
@@ -84,7 +87,11 @@ class Session:
         self.program = program or os.path.join(self.program_dir, "zelkvoice")
         if not program:
             shutil.copy2(os.path.join(build_dir, "build", "zelkvoice"), self.program)
-            # The program looks for its web process extension beside it.
+            # The program looks for its window library and its web process extension beside it.
+            # (A build from before the program came in two parts has no library.)
+            library = os.path.join(build_dir, "build", WINDOW_FOLDER)
+            if os.path.exists(library):
+                shutil.copytree(library, os.path.join(self.program_dir, WINDOW_FOLDER))
             shutil.copytree(os.path.join(build_dir, "build", "web-extension"),
                             os.path.join(self.program_dir, "web-extension"))
         self.helper = os.path.join(build_dir, "x11_helper")

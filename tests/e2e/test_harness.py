@@ -7,7 +7,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FILE = os.path.join(HERE, "test_start_failures.py")
-NAMES = ["unusable_data_folder_says_so_and_opens_nothing", "no_display_says_which_on_one_line"]
+NAMES = ["unusable_data_folder_says_so_and_opens_nothing", "no_display_says_which_on_one_line",
+         "without_its_window_library_the_program_says_so_and_frees_the_port"]
 
 
 def run(*arguments):

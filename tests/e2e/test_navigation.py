@@ -42,10 +42,10 @@ def foreign_links_and_new_windows_go_to_the_browser(s):
     check(s.wait_report("window.open gave") == "window.open gave null", s.report_lines())
     check(s.wait_report("still at") == f"still at {harness.HOME_URL}", s.report_lines())
     check(s.wait_report("finally at") == f"finally at {harness.HOME_URL}", s.report_lines())
-    harness.wait_until(lambda: len(s.xdg_open_calls()) >= 5, 5, "xdg-open calls: %r" % s.xdg_open_calls())
+    harness.wait_until(lambda: len(s.xdg_open_calls()) >= 3, 5, "xdg-open calls: %r" % s.xdg_open_calls())
     time.sleep(0.3)
+    # The new windows a script asks for without the user's click go nowhere (test_trust.py clicks).
     check(s.xdg_open_calls() == ["https://example.com/elsewhere", "http://example.org/page",
-                                 "http://127.0.0.1:8765/help", "https://example.net/popup",
                                  "http://localhost:8765/away.html"], s.xdg_open_calls())
     check("away loaded" not in s.report_lines(), s.report_lines())
     loads = [line for line in s.report_lines() if line.startswith("loaded ")]
@@ -53,28 +53,31 @@ def foreign_links_and_new_windows_go_to_the_browser(s):
 
 
 def about_blank_and_data_urls_are_not_sent_away(s):
+    # Neither may take the service's place either: the page stays, and nothing reaches the browser.
+    # about:blank and data: are refused before the page is left; WebKit loads a top-level
+    # about:srcdoc without asking, so the page is left and comes back from the engine's page cache,
+    # the same document with its timers still running.
     s.write_page("""<script>
-      var step = sessionStorage.getItem('step') || 'first';
-      report('step ' + step);
-      window.addEventListener('pagehide', function () { navigator.sendBeacon('/report', 'left ' + step); });
-      if (step === 'first') {
-        sessionStorage.setItem('step', 'data');
-        setTimeout(function () { location.href = 'about:blank'; }, 300);
-      } else {
-        // The engine itself keeps a page from opening a data: document on top (as Chromium does);
-        // the app's part is only not to hand it to the browser.
-        setTimeout(function () { location.href = 'data:text/html,<p>data</p>'; }, 300);
-        setTimeout(function () { report('after data ' + location.href); }, 1300);
-      }
+      window.addEventListener('pagehide', function () { navigator.sendBeacon('/report', 'left'); });
+      var steps = [
+        function () { location.href = 'about:blank'; },
+        function () { report('after blank ' + location.href); location.href = 'data:text/html,<p>data</p>'; },
+        function () { report('after data ' + location.href); location.href = 'about:srcdoc'; },
+        function () {
+          report('after srcdoc ' + location.href);
+          location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));
+        },
+        function () { report('after blob ' + location.href); },
+      ];
+      steps.forEach(function (step, i) { setTimeout(step, 300 + 700 * i); });
     </script>""")
     s.start_server()
     s.start_app()
-    s.wait_report("step first")
-    s.wait_report("left first")  # the blank page took its place inside the app
-    # Back to the service with a pairing link; from there to a data: URL.
-    s.start_app("zelkvoice://pair/Data1").wait(5)
-    s.wait_report("step data")
-    s.wait_report("after data")
+    for step in ("after blank", "after data", "after srcdoc", "after blob"):
+        check(s.wait_report(step) == f"{step} {harness.HOME_URL}", s.report_lines())
+    lines = s.report_lines()
+    check("left" not in lines[:lines.index(f"after data {harness.HOME_URL}") + 1], lines)
+    check(len([line for line in lines if line.startswith("loaded ")]) == 1, f"the page was loaded again: {lines}")
     check(s.xdg_open_calls() == [], s.xdg_open_calls())
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """One running instance: later starts hand over their link; the bridge pairs from the game's pages."""
 import os
+import re
 import shutil
 import signal
 import socket
@@ -22,6 +23,16 @@ def integration_files(s):
     return {path: (os.stat(path).st_ino, os.stat(path).st_mtime_ns) for path in paths if os.path.exists(path)}
 
 
+# What a second start must not load: the window library and every part of GTK and WebKitGTK.
+WINDOW_PARTS = re.compile(r"zelkvoice-window|gtk|gdk|webkit|javascriptcore|soup", re.IGNORECASE)
+
+
+def loaded_files(trace_prefix, pid):
+    """The files the dynamic loader loaded into process `pid`, from its LD_DEBUG=files trace."""
+    with open(f"{trace_prefix}.{pid}", encoding="utf-8", errors="replace") as trace:
+        return re.findall(r"\bfile=(\S+)", trace.read())
+
+
 def later_starts_hand_over_and_bring_the_window_to_the_front(s):
     s.write_page("<p>running</p>")
     s.start_server()
@@ -35,13 +46,19 @@ def later_starts_hand_over_and_bring_the_window_to_the_front(s):
     # A pairing link: the second process ends at once, the running page gets the token.
     game = s.start_game_window()
     check(s.focused_window() == game, "the game window should have the focus first")
-    second = s.start_app("zelkvoice://pair/Tok-1.a@b/rest")
+    trace = os.path.join(s.root, "second-start-files")
+    second = s.start_app("zelkvoice://pair/Tok-1.a@b/rest", env={"LD_DEBUG": "files", "LD_DEBUG_OUTPUT": trace})
     check(harness.wait_exit(second, 5) == 0, "second start exit code")
     s.wait_report("hash #Tok-1.a@b")
+    # It handed over without loading anything of the window or the web engine.
+    loaded = loaded_files(trace, second.pid)
+    check(any(os.path.basename(file) == "libc.so.6" for file in loaded), f"no loader trace: {loaded!r}")
+    check(not [file for file in loaded if WINDOW_PARTS.search(file)], f"the second start loaded {loaded!r}")
     harness.wait_until(lambda: s.focused_window() == window, 5, "the app window did not come to the front")
 
-    # A plain start, from a copy elsewhere (a registration would now differ and be rewritten): the
-    # window comes forward again, the page is not reloaded.
+    # A plain start, from a copy elsewhere (a registration would now differ and be rewritten), of
+    # the program alone, without its window library, which a second start never needs: the window
+    # comes forward again, the page is not reloaded.
     s.x("xdotool", "windowfocus", "--sync", str(game))
     other = os.path.join(s.root, "elsewhere", "zelkvoice")
     os.makedirs(os.path.dirname(other))
@@ -84,6 +101,45 @@ def the_game_pairs_through_the_bridge(s):
     time.sleep(0.5)
     check(s.focused_window() == game, "a GET brought the app to the front")
     check(not any(line.startswith("hash #Other") for line in s.report_lines()), s.report_lines())
+
+
+def idle_clients_do_not_hold_up_the_game_or_a_pairing_link(s):
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+
+    def behind_idle_clients(request):
+        """Runs `request` behind 20 connections that send nothing; how long it took. The idle ones
+        must be dropped without an answer."""
+        idle = [socket.create_connection(("127.0.0.1", harness.INSTANCE_PORT), timeout=10) for _ in range(20)]
+        time.sleep(0.05)  # the app takes the first of them
+        started = time.monotonic()
+        request()
+        took = time.monotonic() - started
+        for client in idle:
+            try:
+                dropped = client.recv(4096)
+            except ConnectionResetError:
+                dropped = b""
+            check(dropped == b"", f"an idle client got an answer: {dropped!r}")
+            client.close()
+        return took
+
+    # One after the other: two hash changes in a row would both report the later hash.
+    answer = []
+    posted = behind_idle_clients(lambda: answer.append(
+        harness.post("/pair/Game1", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})[0]))
+    check(answer == [204], f"the game's POST got {answer}")
+    s.wait_report("hash #Game1")
+    second = []
+    linked = behind_idle_clients(lambda: (second.append(s.start_app("zelkvoice://pair/Link1")),
+                                          s.wait_report("hash #Link1")))
+    print(f"behind 20 idle clients: the game's POST answered after {posted * 1000:.0f} ms, a second start's "
+          f"link reached the page after {linked * 1000:.0f} ms")
+    check(posted < 1, f"the game's POST waited {posted:.2f} s")
+    check(linked < 1, f"the pairing link reached the page after {linked:.2f} s")
+    check(harness.wait_exit(second[0], 5) == 0, "second start exit code")
 
 
 def the_same_or_another_pairing_link_keeps_the_page_running(s):
@@ -245,4 +301,5 @@ if __name__ == "__main__":
                  a_link_handed_over_while_the_first_page_loads_reaches_it,
                  a_port_held_by_ended_connections_or_a_late_listener_is_waited_for,
                  a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running,
+                 idle_clients_do_not_hold_up_the_game_or_a_pairing_link,
                  a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box])

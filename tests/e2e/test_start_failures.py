@@ -4,11 +4,15 @@
 A data folder that cannot be made or written: the German box that names the folder (caption
 "ZelkVoice", warning icon), no main window, nothing opened, exit code 0. As root permissions stop
 no write, so a file stands where a folder should be. No X server: one line on standard error, exit
-code 1, and nothing written into the profile. The engine's own box (a web engine that cannot start) cannot be brought about here on
-purpose; the start-up unit tests show it over fakes.
+code 1, and nothing written into the profile. The engine's own box (a web engine that cannot
+start) cannot be brought about here on purpose; the start-up unit tests show it over fakes. A
+program without its window library (or with a file there that is none): one line on standard
+error, exit code 1, the port free again.
 """
 import os
+import socket
 import subprocess
+import threading
 import time
 
 import harness
@@ -63,5 +67,42 @@ def no_display_says_which_on_one_line(s):
         check(written == [], f"a start without a display wrote {written!r} for DISPLAY={display}")
 
 
+def without_its_window_library_the_program_says_so_and_frees_the_port(s):
+    library = os.path.join(s.program_dir, harness.WINDOW_LIBRARY)
+    os.remove(library)
+    cases = [
+        # (what lies where the library belongs, what the line says after "cannot load the window: ")
+        (None, f"{harness.WINDOW_LIBRARY} is neither beside {s.program} nor in ../lib/zelkvoice from there"),
+        (b"not a library\n" * 100, f"{library}: invalid ELF header"),
+    ]
+    for content, reason in cases:
+        if content is not None:
+            with open(library, "wb") as out:
+                out.write(content)
+        result = subprocess.run([s.program], env=s.env, capture_output=True, text=True, timeout=20)
+        check(result.returncode == 1, f"exit code {result.returncode} with {content!r}")
+        line = "ZelkVoice: internal error: cannot load the window: "
+        check(result.stderr.startswith(line) and reason in result.stderr and result.stderr.count("\n") == 1,
+              f"stderr {result.stderr!r} with {content!r}")
+        check(not harness.port_open(harness.INSTANCE_PORT), "the port is still taken")
+        check(not os.path.exists(s.data_folder), "a start that could not run wrote its data folder")
+
+    # The box for a foreign program on the port needs the library too; without it the text goes to
+    # standard error, and the start still ends with 0.
+    os.remove(library)
+    foreign = socket.create_server(("127.0.0.1", harness.INSTANCE_PORT))
+    answer = threading.Thread(target=lambda: foreign.accept()[0].sendall(b"HTTP/1.1 400 Bad Request\r\n\r\n"),
+                              daemon=True)
+    answer.start()
+    result = subprocess.run([s.program], env=s.env, capture_output=True, text=True, timeout=20)
+    answer.join(5)
+    foreign.close()
+    check(result.returncode == 0, f"exit code {result.returncode} beside a foreign holder")
+    check(result.stderr.endswith("ZelkVoice: ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 "
+                                 "belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten.\n"),
+          f"stderr {result.stderr!r} beside a foreign holder")
+
+
 if __name__ == "__main__":
-    harness.run([unusable_data_folder_says_so_and_opens_nothing, no_display_says_which_on_one_line])
+    harness.run([unusable_data_folder_says_so_and_opens_nothing, no_display_says_which_on_one_line,
+                 without_its_window_library_the_program_says_so_and_frees_the_port])

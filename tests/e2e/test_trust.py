@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
 """What a framed page or a link can still make the web view do: no download ever writes a file, only
-the service may ask for a login, and a top-level request to a foreign host never leaves the app."""
+the service may ask for a login, a top-level request to a foreign host never leaves the app, a
+foreign frame opens the browser only on a click and once a second, shows no dialog, cannot blank
+the app and gets no microphone; a distrusted certificate gets the app's own page, and a killed web
+process brings the page back."""
 import contextlib
+import http.server
 import os
 import shutil
+import signal
+import ssl
+import subprocess
+import threading
 import time
 
 import harness
@@ -200,6 +208,232 @@ def without_its_web_extension_no_page_is_loaded(s):
         check(s.xdg_open_calls() == [], s.xdg_open_calls())
 
 
+# --- what a foreign frame inside the service page can still do -------------------------------------
+
+# The foreign frame fills the window, so a click anywhere is a click into it.
+FULL_FRAME = """<style>body {{ margin: 0; background: #3355aa }}
+  iframe {{ position: fixed; left: 0; top: 0; width: 100%; height: 100%; border: 0 }}</style>
+  <iframe src="{src}" allow="microphone; camera"></iframe>"""
+
+# The frame's word to the test: a beacon to the service's report, which another origin may send.
+FRAME_REPORT = """<body><script>function tell(text) { navigator.sendBeacon('http://127.0.0.1:8765/report', text); }</script>"""
+
+
+def click(s, window, x, y):
+    s.x("xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1")
+
+
+def loads(s):
+    return [line for line in s.report_lines() if line.startswith("loaded ")]
+
+
+def new_windows_need_a_click_and_come_one_a_second(s):
+    foreign_answers = {"/frame": Answer(FRAME_REPORT + """<body style="margin:0">
+      <a href="https://example.org/clicked" target="_blank"
+         style="display:block;width:100vw;height:100vh">a link the user may click</a>
+      <script>
+        var given = 0;
+        for (var i = 0; i < 100; i++) if (window.open('https://example.org/flood' + i)) given++;
+        tell('flooded ' + given);
+      </script></body>""")}
+    with servers(s, {"/": Answer(page(FULL_FRAME.format(src=f"{FOREIGN}/frame")))}, foreign_answers):
+        s.start_app()
+        window = s.main_window()
+        check(s.wait_report("flooded") == "flooded 0", s.report_lines())
+        time.sleep(1)
+        check(s.xdg_open_calls() == [], f"windows without a click: {s.xdg_open_calls()!r}")
+        for _ in range(3):  # three clicks within a second open the browser once
+            click(s, window, 640, 410)
+            time.sleep(0.15)
+        harness.wait_until(lambda: s.xdg_open_calls(), 5, "a click opened nothing")
+        time.sleep(1.2)
+        check(s.xdg_open_calls() == ["https://example.org/clicked"], s.xdg_open_calls())
+        click(s, window, 640, 410)
+        harness.wait_until(lambda: len(s.xdg_open_calls()) == 2, 5, f"no second window: {s.xdg_open_calls()!r}")
+
+
+def a_foreign_frame_shows_no_dialog(s):
+    foreign_answers = {"/frame": Answer(FRAME_REPORT + """<script>
+      tell('frame prompt ' + prompt('Ihr Passwort bitte'));
+      tell('frame confirm ' + confirm('Weiter?'));
+      tell('frame alert ' + alert('Achtung'));
+      var child = document.createElement('iframe');
+      document.body.appendChild(child);
+      tell('child prompt ' + child.contentWindow.prompt('Ihr Passwort bitte'));
+      window.onbeforeunload = function (e) { e.returnValue = 'bleiben'; return 'bleiben'; };
+      tell('frame done');
+    </script>""")}
+    service_answers = {"/": Answer(page(FULL_FRAME.format(src=f"{FOREIGN}/frame") + """<script>
+      window.addEventListener('hashchange', function () {
+        alert('Hallo vom Dienst');
+        report('service alert returned');
+      });</script>"""))}
+    with servers(s, service_answers, foreign_answers):
+        s.start_app()
+        s.main_window()
+        s.wait_report("frame done")
+        for line in ("frame prompt null", "frame confirm false", "frame alert undefined", "child prompt null"):
+            check(line in s.report_lines(), f"{line!r} not in {s.report_lines()!r}")
+        time.sleep(1)
+        check(s.visible_dialogs(".") == [], "a dialog is up for the foreign frame")
+        # The service's own dialog is there, titled with the app's name, not an address.
+        check(harness.wait_exit(s.start_app("zelkvoice://pair/Dialog"), 5) == 0, "second start")
+        dialogs = s.wait_dialogs(10, "the service's alert shows no dialog")
+        check(len(dialogs) == 1 and s.visible_dialogs(".") == dialogs, "another dialog is up")
+        s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+        s.x("xdotool", "key", "Return")
+        s.wait_report("service alert returned")
+
+
+def the_service_survives_a_click_on_about_blank(s):
+    foreign_answers = {"/frame": Answer("""<body style="margin:0;display:flex">
+      <a href="about:blank" target="_top" style="display:block;width:50vw;height:100vh">blank</a>
+      <a href="about:srcdoc" target="_top" style="display:block;width:50vw;height:100vh">srcdoc</a></body>""")}
+    with servers(s, {"/": Answer(page(FULL_FRAME.format(src=f"{FOREIGN}/frame")))}, foreign_answers) as (_, foreign):
+        s.start_app()
+        window = s.main_window()
+        harness.wait_until(lambda: "/frame" in foreign.paths(), 10, "the foreign frame never loaded")
+        time.sleep(0.5)
+        for n, x in enumerate((320, 960)):
+            click(s, window, x, 410)
+            time.sleep(1)
+            # The service page is still there, the same document: it hears of a pairing link.
+            check(harness.wait_exit(s.start_app(f"zelkvoice://pair/Still{n}"), 5) == 0, "second start")
+            s.wait_report(f"hash #Still{n}")
+        check(len(loads(s)) == 1, f"the page was loaded again: {loads(s)}")
+        check(s.xdg_open_calls() == [], s.xdg_open_calls())
+
+
+def a_foreign_frame_gets_no_microphone(s):
+    ask = """navigator.mediaDevices.getUserMedia({audio: true}).then(
+          function () { tell(WHO + ' granted'); }, function (e) { tell(WHO + ' ' + e.name + ': ' + e.message); });"""
+    foreign_answers = {"/frame": Answer(FRAME_REPORT + "<script>var WHO = 'frame';" + ask + """
+      var child = document.createElement('iframe');
+      document.body.appendChild(child);
+      child.contentWindow.navigator.mediaDevices.getUserMedia({audio: true}).then(
+          function () { tell('child granted'); }, function (e) { tell('child ' + e.name + ': ' + e.message); });
+      </script>""")}
+    service_answers = {"/": Answer(page(FULL_FRAME.format(src=f"{FOREIGN}/frame") + FRAME_REPORT +
+                                        "<script>var WHO = 'service';" + ask + "</script>"))}
+    with servers(s, service_answers, foreign_answers):
+        s.start_app()
+        refused = "NotAllowedError: Not allowed in this frame"
+        check(s.wait_report("frame ") == f"frame {refused}", s.report_lines())
+        check(s.wait_report("child ") == f"child {refused}", s.report_lines())
+        # The service's own request reaches the engine (granted, or no device in this test machine).
+        service = s.wait_report("service ")
+        check(refused not in service, f"the service was refused like a foreign frame: {service}")
+
+
+# --- the service's certificate, its web process ---------------------------------------------------
+
+TLS_ORIGIN = "https://127.0.0.1:8443"
+LOCAL_PAGE_BACKGROUND = "srgb(244,244,246)"
+RETRY_BUTTON = "srgb(58,91,217)"
+
+
+def colours(s, window):
+    """Every colour in the window, as ImageMagick names them."""
+    shot = os.path.join(s.root, "shot.png")
+    s.x("import", "-window", str(window), shot)
+    histogram = s.x("convert", shot, "-format", "%c", "histogram:info:").stdout
+    return {line.split()[-1] for line in histogram.splitlines() if line.strip()}
+
+
+def shows_a_local_page(s, window):
+    found = colours(s, window)
+    return LOCAL_PAGE_BACKGROUND in found and RETRY_BUTTON in found
+
+
+class TlsServer:
+    """The service on https with a self-signed certificate; counts the connections it is offered."""
+
+    def __init__(self, folder):
+        key, certificate = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                        certificate, "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+        self.connections = 0
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.end_headers()
+                self.wfile.write(page("<p>behind a certificate nobody trusts</p>").encode())
+
+            def log_message(self, *args):
+                pass
+
+        class Counting(http.server.ThreadingHTTPServer):
+            def get_request(self):
+                connection, address = super().get_request()
+                server.connections += 1
+                return context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+
+            def handle_error(self, request, client_address):
+                pass
+
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificate, key)
+        self.httpd = Counting(("127.0.0.1", 8443), Handler)
+        self.httpd.daemon_threads = True
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def a_self_signed_service_gets_the_certificate_page(s):
+    # The program built for the service on https, where it lies (its web process extension beside it).
+    s.program = os.path.join(s.build_dir, "tls-build", "zelkvoice")
+    server = TlsServer(s.root)
+    s.cleanups.append(server.close)
+    s.start_app()
+    window = s.main_window()
+    harness.wait_until(lambda: shows_a_local_page(s, window), 30, "no certificate page")
+    offered = server.connections
+    check(offered >= 1, "the service was never asked")
+    # Nothing goes on by itself: no further try.
+    time.sleep(4)
+    check(server.connections == offered, "the certificate page tried again by itself")
+    check(s.xdg_open_calls() == [], s.xdg_open_calls())
+    # A second start without a link tries the home page again, which meets the same certificate.
+    check(harness.wait_exit(s.start_app(), 5) == 0, "second start")
+    harness.wait_until(lambda: server.connections > offered, 10, "the home page was not loaded again")
+    harness.wait_until(lambda: shows_a_local_page(s, window), 15, "no certificate page the second time")
+
+
+def web_processes(s):
+    """The app's WebKit web processes: its children running WebKitWebProcess."""
+    found = []
+    for pid in s.app_pids():
+        children = subprocess.run(["pgrep", "-P", str(pid), "-f", "WebKitWebProcess"], capture_output=True, text=True)
+        found += [int(child) for child in children.stdout.split()]
+    return found
+
+
+def a_killed_web_process_brings_the_page_back(s):
+    with servers(s, {"/": Answer(page("<style>body { background: #3355aa }</style><p>the service</p>"))}, {}):
+        s.start_app()
+        window = s.main_window()
+        s.wait_report("loaded ")
+        for n in range(2, 5):
+            harness.wait_until(lambda: web_processes(s), 10, "no web process")
+            os.kill(web_processes(s)[0], signal.SIGKILL)
+            harness.wait_until(lambda: len(loads(s)) == n, 10, f"kill {n - 1}: the page did not come back")
+        # A fourth loss within the minute: the offline page, whose own try comes later.
+        harness.wait_until(lambda: web_processes(s), 10, "no web process")
+        os.kill(web_processes(s)[0], signal.SIGKILL)
+        harness.wait_until(lambda: shows_a_local_page(s, window), 5, "no offline page after the fourth loss")
+        check(len(loads(s)) == 4, f"the page was loaded a fourth time at once: {loads(s)}")
+        harness.wait_until(lambda: len(loads(s)) == 5, 10, "the offline page did not try again")
+
+
 if __name__ == "__main__":
     harness.run([attachments_are_never_downloaded, only_the_service_may_ask_for_a_login,
-                 foreign_top_level_requests_never_leave, without_its_web_extension_no_page_is_loaded])
+                 foreign_top_level_requests_never_leave, without_its_web_extension_no_page_is_loaded,
+                 new_windows_need_a_click_and_come_one_a_second, a_foreign_frame_shows_no_dialog,
+                 the_service_survives_a_click_on_about_blank, a_foreign_frame_gets_no_microphone,
+                 a_self_signed_service_gets_the_certificate_page, a_killed_web_process_brings_the_page_back])

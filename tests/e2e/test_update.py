@@ -38,8 +38,8 @@ def a_signed_newer_version_is_installed_and_announced(s):
         check(source.read() == new_program, "the program file was not swapped")
     with open(os.path.join(s.program_dir, "ZelkVoice.old"), "rb") as source:
         check(source.read() == old_program, "the old program was not kept as ZelkVoice.old")
-    # Only the program is swapped; its web process extension stays beside it.
-    check(sorted(os.listdir(s.program_dir)) == ["ZelkVoice.old", "web-extension", "zelkvoice"],
+    # Only the program is swapped; its window library and web process extension stay beside it.
+    check(sorted(os.listdir(s.program_dir)) == ["ZelkVoice.old", "web-extension", harness.WINDOW_FOLDER, "zelkvoice"],
           os.listdir(s.program_dir))
 
 

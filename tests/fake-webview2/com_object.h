@@ -64,6 +64,13 @@ class ComObject : public Iface {
  private:
   static HRESULT STDMETHODCALLTYPE query_interface(Iface* This, REFIID iid, void** object) {
     if (object == nullptr) return E_POINTER;
+    // An object may stand for an older runtime that lacks some of its interfaces.
+    if constexpr (requires { Self::refuses(iid); }) {
+      if (Self::refuses(iid)) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+      }
+    }
     for (const IID* answered : Self::interface_ids) {
       if (IsEqualIID(iid, *answered)) {
         *object = This;

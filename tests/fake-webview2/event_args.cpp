@@ -41,21 +41,6 @@ HRESULT STDMETHODCALLTYPE Deferral::complete(ICoreWebView2Deferral* This) {
 
 void Deferral::implement(ICoreWebView2DeferralVtbl& table) { table.Complete = &complete; }
 
-namespace {
-
-template <typename Args, typename Iface>
-HRESULT take_deferral(Iface* This, ICoreWebView2Deferral** deferral) {
-  log_call(Args::Names::interface_name, "GetDeferral");
-  if (deferral == nullptr) return E_POINTER;
-  Args* args = Args::self(This);
-  args->outcome.deferral_taken();
-  Ref<Iface> keep_alive(This);
-  *deferral = (new Deferral([args, keep_alive] { args->outcome.deferral_completed(); }))->com();
-  return S_OK;
-}
-
-}  // namespace
-
 // --- NavigationStarting ---
 
 void NavigationStartingArgs::implement(ICoreWebView2NavigationStartingEventArgs3Vtbl& table) {
@@ -128,9 +113,9 @@ void NewWindowArgs::implement(ICoreWebView2NewWindowRequestedEventArgs3Vtbl& tab
     log_call(Names::interface_name, "get_Handled");
     return set_out(handled, self(This)->handled.load());
   };
-  table.get_IsUserInitiated = [](ICoreWebView2NewWindowRequestedEventArgs3*, BOOL* value) -> HRESULT {
+  table.get_IsUserInitiated = [](ICoreWebView2NewWindowRequestedEventArgs3* This, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_IsUserInitiated");
-    return set_out(value, TRUE);
+    return set_out(value, self(This)->user_initiated);
   };
   table.GetDeferral = [](ICoreWebView2NewWindowRequestedEventArgs3* This, ICoreWebView2Deferral** deferral) -> HRESULT {
     return take_deferral<NewWindowArgs>(This, deferral);

@@ -81,10 +81,11 @@ class NewWindowArgs : public ComObject<NewWindowArgs, ICoreWebView2NewWindowRequ
   static constexpr const IID* interface_ids[] = {
       &IID_IUnknown, &IID_ICoreWebView2NewWindowRequestedEventArgs, &IID_ICoreWebView2NewWindowRequestedEventArgs2,
       &IID_ICoreWebView2NewWindowRequestedEventArgs3};
-  explicit NewWindowArgs(std::wstring uri) : uri(std::move(uri)) {}
+  NewWindowArgs(std::wstring uri, BOOL user_initiated) : uri(std::move(uri)), user_initiated(user_initiated) {}
   static void implement(ICoreWebView2NewWindowRequestedEventArgs3Vtbl& table);
 
   const std::wstring uri;
+  const BOOL user_initiated;
   std::atomic<BOOL> handled{FALSE};
   std::atomic<bool> new_window{false};
   PendingOutcome outcome;
@@ -121,5 +122,18 @@ class NavigationCompletedArgs
   const COREWEBVIEW2_WEB_ERROR_STATUS status;
   const UINT64 navigation_id;
 };
+
+// Takes a deferral on `This` (the event arguments of type Args, with an `outcome`): the outcome is
+// logged once the deferral is complete too.
+template <typename Args, typename Iface>
+HRESULT take_deferral(Iface* This, ICoreWebView2Deferral** deferral) {
+  log_call(Args::Names::interface_name, "GetDeferral");
+  if (deferral == nullptr) return E_POINTER;
+  Args* args = Args::self(This);
+  args->outcome.deferral_taken();
+  Ref<Iface> keep_alive(This);
+  *deferral = (new Deferral([args, keep_alive] { args->outcome.deferral_completed(); }))->com();
+  return S_OK;
+}
 
 }  // namespace fake_webview2

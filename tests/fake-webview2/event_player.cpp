@@ -44,6 +44,30 @@ std::optional<COREWEBVIEW2_PERMISSION_KIND> permission_kind(const std::string& n
   return std::nullopt;
 }
 
+std::optional<COREWEBVIEW2_SCRIPT_DIALOG_KIND> dialog_kind(const std::string& name) {
+  if (name == "alert") return COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+  if (name == "confirm") return COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM;
+  if (name == "prompt") return COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT;
+  if (name == "beforeunload") return COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD;
+  return std::nullopt;
+}
+
+std::optional<COREWEBVIEW2_PROCESS_FAILED_KIND> process_failed_kind(const std::string& name) {
+  if (name == "render_process_exited") return COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+  if (name == "browser_process_exited") return COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  return std::nullopt;
+}
+
+// The events that carry only an address: their player by name.
+using UriPlayer = void (WebView::*)(const std::wstring& uri);
+UriPlayer uri_event(const std::string& name) {
+  if (name == "DownloadStarting") return &WebView::play_download_starting;
+  if (name == "BasicAuthenticationRequested") return &WebView::play_basic_authentication;
+  if (name == "ServerCertificateErrorDetected") return &WebView::play_certificate_error;
+  if (name == "LaunchingExternalUriScheme") return &WebView::play_external_scheme;
+  return nullptr;
+}
+
 // True when the line named a known event with every field it needs.
 bool play(WebView& view, const EventLine& event) {
   const std::string* name = text_of(event, "event");
@@ -69,8 +93,31 @@ bool play(WebView& view, const EventLine& event) {
   }
   if (*name == "NewWindowRequested") {
     const std::string* uri = text_of(event, "uri");
+    const bool has_flag = event.count("user_initiated") != 0;
+    const auto user_initiated = bool_of(event, "user_initiated");
+    if (uri == nullptr || (has_flag && !user_initiated)) return false;
+    view.play_new_window(utf16(*uri), user_initiated.value_or(TRUE));
+    return true;
+  }
+  if (const UriPlayer player = uri_event(*name)) {
+    const std::string* uri = text_of(event, "uri");
     if (uri == nullptr) return false;
-    view.play_new_window(utf16(*uri));
+    (view.*player)(utf16(*uri));
+    return true;
+  }
+  if (*name == "ScriptDialogOpening") {
+    const std::string* uri = text_of(event, "uri");
+    const std::string* kind = text_of(event, "kind");
+    const auto kind_value = kind != nullptr ? dialog_kind(*kind) : std::nullopt;
+    if (uri == nullptr || !kind_value) return false;
+    view.play_script_dialog(utf16(*uri), *kind_value);
+    return true;
+  }
+  if (*name == "ProcessFailed") {
+    const std::string* kind = text_of(event, "kind");
+    const auto kind_value = kind != nullptr ? process_failed_kind(*kind) : std::nullopt;
+    if (!kind_value) return false;
+    view.play_process_failed(*kind_value);
     return true;
   }
   if (*name == "PermissionRequested") {

@@ -26,6 +26,18 @@ FAKE_WEBVIEW2_NAMES(PermissionNames, ICoreWebView2PermissionRequestedEventArgs3,
 FAKE_WEBVIEW2_NAMES(NavigationCompletedNames, ICoreWebView2NavigationCompletedEventArgs2,
                     "ICoreWebView2NavigationCompletedEventArgs");
 FAKE_WEBVIEW2_NAMES(DeferralNames, ICoreWebView2Deferral, "ICoreWebView2Deferral");
+FAKE_WEBVIEW2_NAMES(DownloadStartingNames, ICoreWebView2DownloadStartingEventArgs,
+                    "ICoreWebView2DownloadStartingEventArgs");
+FAKE_WEBVIEW2_NAMES(DownloadOperationNames, ICoreWebView2DownloadOperation, "ICoreWebView2DownloadOperation");
+FAKE_WEBVIEW2_NAMES(BasicAuthenticationNames, ICoreWebView2BasicAuthenticationRequestedEventArgs,
+                    "ICoreWebView2BasicAuthenticationRequestedEventArgs");
+FAKE_WEBVIEW2_NAMES(CertificateErrorNames, ICoreWebView2ServerCertificateErrorDetectedEventArgs,
+                    "ICoreWebView2ServerCertificateErrorDetectedEventArgs");
+FAKE_WEBVIEW2_NAMES(ScriptDialogNames, ICoreWebView2ScriptDialogOpeningEventArgs,
+                    "ICoreWebView2ScriptDialogOpeningEventArgs");
+FAKE_WEBVIEW2_NAMES(ExternalSchemeNames, ICoreWebView2LaunchingExternalUriSchemeEventArgs,
+                    "ICoreWebView2LaunchingExternalUriSchemeEventArgs");
+FAKE_WEBVIEW2_NAMES(ProcessFailedNames, ICoreWebView2ProcessFailedEventArgs, "ICoreWebView2ProcessFailedEventArgs");
 
 #undef FAKE_WEBVIEW2_NAMES
 

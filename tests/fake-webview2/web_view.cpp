@@ -1,6 +1,7 @@
 #include "web_view.h"
 
 #include "event_args.h"
+#include "guard_event_args.h"
 #include "json.h"
 #include "ui_thread.h"
 
@@ -53,9 +54,17 @@ void WebView::play_web_message(const std::wstring& sender, const std::optional<s
   log_line("{\"event\":\"WebMessageReceived\",\"done\":true}");
 }
 
-void WebView::play_new_window(const std::wstring& uri) {
+bool WebView::refuses(REFIID iid) {
+  if (environment_value(L"ZELK_FAKE_WEBVIEW2_OLD") != L"1") return false;
+  for (size_t i = 4; i < std::size(interface_ids); ++i) {  // ICoreWebView2_4 and on
+    if (IsEqualIID(iid, *interface_ids[i])) return true;
+  }
+  return false;
+}
+
+void WebView::play_new_window(const std::wstring& uri, BOOL user_initiated) {
   const Ref<ICoreWebView2_27> keep_alive(com());
-  auto* args = new NewWindowArgs(uri);
+  auto* args = new NewWindowArgs(uri, user_initiated);
   args->outcome.set_log([args] {
     log_line("{\"event\":\"NewWindowRequested\",\"uri\":" + json_string(args->uri.c_str()) +
              ",\"handled\":" + json_bool(args->handled) + ",\"new_window\":" + json_bool(args->new_window) + "}");
@@ -91,6 +100,72 @@ void WebView::play_navigation_completed(BOOL success, COREWEBVIEW2_WEB_ERROR_STA
   log_line("{\"event\":\"NavigationCompleted\",\"done\":true}");
 }
 
+// Plays one of the guarding events: its handlers, then `log` once they returned and any deferral
+// they took is complete.
+template <typename Handler, typename Args, typename Log>
+void play_guarded(WebView* view, const char* event, Args* args, Log log) {
+  const Ref<ICoreWebView2_27> keep_alive(view->com());
+  args->outcome.set_log([args, log] { log(*args); });
+  for (const Ref<Handler>& handler : view->handlers.of<Handler>(event)) {
+    using ArgsInterface = std::remove_pointer_t<decltype(args->com())>;
+    handler->lpVtbl->Invoke(handler.get(), as_sender(view), static_cast<ArgsInterface*>(args->com()));
+  }
+  args->outcome.handlers_returned();
+  args->release();
+}
+
+void WebView::play_download_starting(const std::wstring& uri) {
+  play_guarded<ICoreWebView2DownloadStartingEventHandler>(
+      this, "DownloadStarting", new DownloadStartingArgs(uri), [](DownloadStartingArgs& args) {
+        log_line("{\"event\":\"DownloadStarting\",\"uri\":" + json_string(args.uri.c_str()) +
+                 ",\"cancel\":" + json_bool(args.cancel) + ",\"handled\":" + json_bool(args.handled) + "}");
+      });
+}
+
+void WebView::play_basic_authentication(const std::wstring& uri) {
+  play_guarded<ICoreWebView2BasicAuthenticationRequestedEventHandler>(
+      this, "BasicAuthenticationRequested", new BasicAuthenticationArgs(uri), [](BasicAuthenticationArgs& args) {
+        log_line("{\"event\":\"BasicAuthenticationRequested\",\"uri\":" + json_string(args.uri.c_str()) +
+                 ",\"cancel\":" + json_bool(args.cancel) + "}");
+      });
+}
+
+void WebView::play_certificate_error(const std::wstring& uri) {
+  play_guarded<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
+      this, "ServerCertificateErrorDetected", new CertificateErrorArgs(uri), [](CertificateErrorArgs& args) {
+        const COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action = args.action;
+        const char* name = action == COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW ? "always_allow"
+                           : action == COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL     ? "cancel"
+                                                                                               : "default";
+        log_line("{\"event\":\"ServerCertificateErrorDetected\",\"uri\":" + json_string(args.uri.c_str()) +
+                 ",\"action\":\"" + name + "\"}");
+      });
+}
+
+void WebView::play_script_dialog(const std::wstring& uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind) {
+  play_guarded<ICoreWebView2ScriptDialogOpeningEventHandler>(
+      this, "ScriptDialogOpening", new ScriptDialogArgs(uri, kind), [](ScriptDialogArgs& args) {
+        log_line("{\"event\":\"ScriptDialogOpening\",\"uri\":" + json_string(args.uri.c_str()) +
+                 ",\"accepted\":" + json_bool(args.accepted ? TRUE : FALSE) + "}");
+      });
+}
+
+void WebView::play_external_scheme(const std::wstring& uri) {
+  play_guarded<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+      this, "LaunchingExternalUriScheme", new ExternalSchemeArgs(uri), [](ExternalSchemeArgs& args) {
+        log_line("{\"event\":\"LaunchingExternalUriScheme\",\"uri\":" + json_string(args.uri.c_str()) +
+                 ",\"cancel\":" + json_bool(args.cancel) + "}");
+      });
+}
+
+void WebView::play_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
+  auto* args = new ProcessFailedArgs(kind);
+  call_handlers<ICoreWebView2ProcessFailedEventHandler>(this, "ProcessFailed", args->com());
+  args->release();
+  log_line("{\"event\":\"ProcessFailed\",\"done\":true}");
+}
+
 #define FAKE_WEBVIEW2_EVENT(Name)                          \
   table.add_##Name = &add_handler<WebView, #Name>; \
   table.remove_##Name = &remove_handler<WebView, #Name>
@@ -113,6 +188,10 @@ void WebView::implement(ICoreWebView2_27Vtbl& table) {
   FAKE_WEBVIEW2_EVENT(WebResourceRequested);
   FAKE_WEBVIEW2_EVENT(WindowCloseRequested);
   FAKE_WEBVIEW2_EVENT(DOMContentLoaded);
+  FAKE_WEBVIEW2_EVENT(DownloadStarting);
+  FAKE_WEBVIEW2_EVENT(BasicAuthenticationRequested);
+  FAKE_WEBVIEW2_EVENT(ServerCertificateErrorDetected);
+  FAKE_WEBVIEW2_EVENT(LaunchingExternalUriScheme);
 
   table.get_Settings = [](ICoreWebView2_27* This, ICoreWebView2Settings** settings) -> HRESULT {
     log_call(Names::interface_name, "get_Settings");

@@ -24,13 +24,21 @@ class WebView : public ComObject<WebView, ICoreWebView2_27, ICoreWebView2_27Vtbl
       &IID_ICoreWebView2_20, &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23,
       &IID_ICoreWebView2_24, &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27};
   static void implement(ICoreWebView2_27Vtbl& table);
+  // ZELK_FAKE_WEBVIEW2_OLD=1: a runtime without ICoreWebView2_4 and everything newer.
+  static bool refuses(REFIID iid);
 
   // Each calls the handlers the host registered, then logs the outcome line.
   void play_navigation_starting(const std::wstring& uri);
   void play_web_message(const std::wstring& source, const std::optional<std::wstring>& text, const std::wstring& json);
-  void play_new_window(const std::wstring& uri);
+  void play_new_window(const std::wstring& uri, BOOL user_initiated);
   void play_permission(const std::wstring& uri, COREWEBVIEW2_PERMISSION_KIND kind);
   void play_navigation_completed(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+  void play_download_starting(const std::wstring& uri);
+  void play_basic_authentication(const std::wstring& uri);
+  void play_certificate_error(const std::wstring& uri);
+  void play_script_dialog(const std::wstring& uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind);
+  void play_external_scheme(const std::wstring& uri);
+  void play_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
   EventHandlers handlers;
   Ref<ICoreWebView2Settings9> settings = Ref<ICoreWebView2Settings9>::adopt((new Settings)->com());

@@ -24,9 +24,23 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// The client sent `echo` as a whole header value: right after it the value ends (at the end of the
+// input, a line end, or white space that trimming took off), so it was not cut short.
+bool sent_whole(std::string_view input, std::string_view echo) {
+  for (std::size_t at = input.find(echo); at != std::string_view::npos; at = input.find(echo, at + 1)) {
+    const std::size_t after = at + echo.size();
+    if (after == input.size()) return true;
+    const unsigned char next = static_cast<unsigned char>(input[after]);
+    if (next == '\r' || next == '\n' || next == ' ' || next == '\t' || next == '\v' || next == '\f' || next >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Every header line ends in CRLF and holds no other CR or LF: nothing the client sent can split
 // or add a header.
-void check_response(std::string_view response) {
+void check_response(std::string_view response, std::string_view input) {
   const std::string_view tail = "Content-Length: 0\r\nConnection: close\r\n\r\n";
   require(starts_with(response, "HTTP/1.1 204 No Content\r\n") || starts_with(response, "HTTP/1.1 403 Forbidden\r\n"));
   require(ends_with(response, tail));
@@ -49,7 +63,9 @@ void check_response(std::string_view response) {
   require((at == std::string_view::npos) == (lines == 4));
   if (at != std::string_view::npos) {
     const std::size_t from = at + allow.size();
-    require(is_allowed_bridge_origin(response.substr(from, response.find("\r\n", from) - from)));
+    const std::string_view echo = response.substr(from, response.find("\r\n", from) - from);
+    require(is_allowed_bridge_origin(echo));
+    require(sent_whole(input, echo));
   }
 }
 
@@ -71,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   serve_bridge_connection(stream, EventLoopProxy(queue), service);
 
   const std::string& written = stream.written();
-  if (!written.empty()) check_response(written);
+  if (!written.empty()) check_response(written, input);
   require(stream.writes() <= 1);
   require(stream.consumed() <= input.size());
   int events = 0;

@@ -18,6 +18,7 @@ from harness import Session, run
 
 ICON_SIZES = (16, 32, 48, 64, 256)
 PROGRAM = "usr/bin/zelkvoice"
+WINDOW_LIBRARY = "usr/lib/zelkvoice/window/zelkvoice-window.so"
 WEB_EXTENSION = "usr/lib/zelkvoice/web-extension/zelkvoice-web-extension.so"
 LAUNCHER = "usr/share/applications/ZelkVoice.desktop"
 CHANGELOG = "usr/share/doc/zelkvoice/changelog.gz"
@@ -27,6 +28,7 @@ PORT_RESERVATION = "etc/sysctl.d/50-zelkvoice.conf"
 # Every file of the package and its mode; folders are all drwxr-xr-x.
 EXPECTED_FILES = {
     PROGRAM: "-rwxr-xr-x",
+    WINDOW_LIBRARY: "-rw-r--r--",
     WEB_EXTENSION: "-rw-r--r--",
     LAUNCHER: "-rw-r--r--",
     PORT_RESERVATION: "-rw-r--r--",
@@ -128,11 +130,12 @@ def the_papers_are_in_debian_form(s):
 
 def the_program_is_stripped(s):
     package_files.unpack(package(s), unpacked)
-    sections = subprocess.run(["readelf", "--section-headers", "--wide", os.path.join(unpacked, PROGRAM)],
-                              capture_output=True, text=True, check=True).stdout
-    check(".text" in sections, sections)
-    for kept in (".symtab", ".debug_info", ".debug_line"):
-        check(kept not in sections, f"the program keeps {kept}")
+    for binary in (PROGRAM, WINDOW_LIBRARY):
+        sections = subprocess.run(["readelf", "--section-headers", "--wide", os.path.join(unpacked, binary)],
+                                  capture_output=True, text=True, check=True).stdout
+        check(".text" in sections, sections)
+        for kept in (".symtab", ".debug_info", ".debug_line"):
+            check(kept not in sections, f"{binary} keeps {kept}")
 
 
 def readelf(*arguments):
@@ -141,9 +144,10 @@ def readelf(*arguments):
 
 def the_program_and_its_web_extension_are_hardened(s):
     """What Debian's hardening flags leave in a binary: a read-only GOT resolved at load time
-    (GNU_RELRO and BIND_NOW), stack canaries, and for the program PIE and fortified calls."""
+    (GNU_RELRO and BIND_NOW), stack canaries, and for the program PIE and, with its window
+    library, fortified calls."""
     package_files.unpack(package(s), unpacked)
-    for binary in (PROGRAM, WEB_EXTENSION):
+    for binary in (PROGRAM, WINDOW_LIBRARY, WEB_EXTENSION):
         path = os.path.join(unpacked, binary)
         dynamic = readelf("--dynamic", path)
         check("BIND_NOW" in dynamic, f"{binary} is not linked with -z now")
@@ -151,11 +155,12 @@ def the_program_and_its_web_extension_are_hardened(s):
         check("GNU_RELRO" in segments, f"{binary} has no RELRO segment")
     program = os.path.join(unpacked, PROGRAM)
     check("Position-Independent Executable" in readelf("--file-header", program), "the program is no PIE")
-    imports = set(re.findall(r"\b(__\w+_chk(?:_fail)?)@", readelf("--dyn-syms", program)))
-    check("__stack_chk_fail" in imports, "the program has no stack canaries")
-    fortified = sorted(name for name in imports if name != "__stack_chk_fail")
-    print(f"fortified calls: {fortified}")
-    check(fortified, "the program calls no fortified (_FORTIFY_SOURCE) functions")
+    for binary in (PROGRAM, WINDOW_LIBRARY):
+        imports = set(re.findall(r"\b(__\w+_chk(?:_fail)?)@", readelf("--dyn-syms", os.path.join(unpacked, binary))))
+        check("__stack_chk_fail" in imports, f"{binary} has no stack canaries")
+        fortified = sorted(name for name in imports if name != "__stack_chk_fail")
+        print(f"fortified calls of {binary}: {fortified}")
+        check(fortified, f"{binary} calls no fortified (_FORTIFY_SOURCE) functions")
 
 
 def lintian_shows_no_hardening_tag(s):

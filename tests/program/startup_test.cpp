@@ -42,6 +42,7 @@ struct Fixture : ::testing::Test {
   bool claim_succeeds = true;
   HandoffOutcome handoff = HandoffOutcome::handed_over;
   bool web_view_succeeds = true;
+  std::string web_view_failure = "CreateCoreWebView2Controller failed: 0x80004005";
   FolderCheck folder_check = FolderCheck::usable;
   testing::RecordingWindow view;
   testing::ManualTimers clock;
@@ -91,10 +92,11 @@ struct Fixture : ::testing::Test {
       log.push_back("check " + platform::path_to_utf8(folder));
       return folder_check;
     };
-    steps.build_web_view = [this](platform::WebViewBuilder b) -> platform::WebView* {
+    steps.build_web_view = [this](platform::WebViewBuilder b) -> BuiltWebView {
       log.push_back("web view " + b.first_url);
       builder = std::move(b);
-      return web_view_succeeds ? &view : nullptr;
+      if (web_view_succeeds) return {&view, {}};
+      return {nullptr, web_view_failure};
     };
     steps.ui_timers = clock.timers();
     steps.on_network_back = [this](std::function<void()> callback) { network_back = std::move(callback); };
@@ -231,13 +233,30 @@ TEST_F(Fixture, MissingEngineLeavesTheKeyWatchStateToTheWatcher) {
   EXPECT_TRUE(key_watch->typing_detection_on());
 }
 
+// The box says the same whatever failed; one line before it says which step, for a developer.
+TEST_F(Fixture, AFailedWebViewBuildNamesItsStepBeforeTheBox) {
+  web_view_succeeds = false;
+  steps.show_warning_message = [](const std::string&, const std::string&) { std::fputs("the box\n", stderr); };
+  const std::pair<std::string, std::string> cases[] = {
+      {"CreateCoreWebView2Controller failed: 0x80004005",
+       "ZelkVoice: web view: CreateCoreWebView2Controller failed: 0x80004005\nthe box\n"},
+      {"", "the box\n"},  // nothing known: no line
+  };
+  for (const auto& [failure, said] : cases) {
+    web_view_failure = failure;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(start({"zelkvoice"}), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), said) << failure;
+  }
+}
+
 // A worker or a window that cannot be made stops start-up as an internal error: exit code 1, one
 // line on stderr and nothing after it (no message box, no download page, no loop).
 TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
   const auto refuse = [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); };
-  steps.build_web_view = [](platform::WebViewBuilder) -> platform::WebView* {
+  steps.build_web_view = [](platform::WebViewBuilder) -> BuiltWebView {
     std::fputs("web view\n", stderr);
-    return nullptr;
+    return {};
   };
   steps.show_warning_message = [](const std::string&, const std::string&) { std::fputs("warning\n", stderr); };
   steps.run_event_loop = [](OfflineRetry&) {
@@ -271,12 +290,20 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   std::vector<bool> permissions;
   std::vector<bool> logins;
   std::vector<bool> in_scope;
+  std::vector<bool> dialogs;
+  std::vector<bool> trusted;
   steps.run_event_loop = [&](OfflineRetry&) {
     log.clear();
     for (const char* url : {"https://zelkvoice.app/room", "about:blank", "https://example.com/"}) {
       decisions.push_back(builder->on_navigation(url));
     }
-    builder->on_new_window("https://zelkvoice.app/help");
+    builder->on_new_window("https://example.com/popup", false);  // no click: dropped
+    builder->on_new_window("https://zelkvoice.app/help", true);
+    builder->on_new_window("https://zelkvoice.app/again", true);  // within the second: dropped
+    for (const char* frame : {"https://zelkvoice.app/room", "https://example.com/frame", "about:srcdoc"}) {
+      dialogs.push_back(builder->may_show_script_dialog(frame));
+      trusted.push_back(builder->trusted_frames.contains(frame));
+    }
     permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://zelkvoice.app/"));
     permissions.push_back(builder->on_permission(PermissionKind::camera, "https://zelkvoice.app/"));
     permissions.push_back(builder->on_permission(PermissionKind::microphone, "https://example.com/"));
@@ -295,11 +322,18 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   };
   start({"zelkvoice"});
 
-  EXPECT_THAT(decisions, ElementsAre(NavigationDecision::allow, NavigationDecision::allow, NavigationDecision::cancel));
+  EXPECT_THAT(decisions, ElementsAre(NavigationDecision::allow, NavigationDecision::cancel, NavigationDecision::cancel));
   EXPECT_THAT(permissions, ElementsAre(true, false, false));
   EXPECT_THAT(logins, ElementsAre(true, false));
-  EXPECT_THAT(in_scope, ElementsAre(true, true, false));
-  EXPECT_THAT(log, ElementsAre("open external https://example.com/", "open external https://zelkvoice.app/help",
+  EXPECT_THAT(in_scope, ElementsAre(true, false, false));
+  EXPECT_THAT(dialogs, ElementsAre(true, false, false));
+  EXPECT_THAT(trusted, ElementsAre(true, false, false));
+  ASSERT_TRUE(builder->bridge_script);
+  EXPECT_NE(builder->bridge_script({"window.post", "k3y"}).find("p=window.post;"), std::string::npos);
+  EXPECT_EQ(builder->script_dialog_title, "ZelkVoice");
+  // about:blank reaches open_external, which drops what is neither https nor http.
+  EXPECT_THAT(log, ElementsAre("open external about:blank", "open external https://example.com/",
+                               "open external https://zelkvoice.app/help",
                                "open external https://zelkvoice.app/export.zip", "autostart /opt/zelk/zelkvoice on",
                                "restart /opt/zelk/zelkvoice"));
 }

@@ -18,8 +18,11 @@ TEST(FilterNavigation, KeepsThePageOnTheServiceAndSendsTheRestOut) {
       {"https://zelkvoice.app/#tok", NavigationDecision::allow, false},
       {"https://zelkvoice.app", NavigationDecision::allow, false},
       {"https://www.zelkvoice.app/x", NavigationDecision::allow, false},
-      {"about:blank", NavigationDecision::allow, false},
-      {"data:text/html,<p>hi</p>", NavigationDecision::allow, false},
+      // Each would blank the app; open_external drops them.
+      {"about:blank", NavigationDecision::cancel, true},
+      {"about:srcdoc", NavigationDecision::cancel, true},
+      {"data:text/html,<p>hi</p>", NavigationDecision::cancel, true},
+      {"blob:https://zelkvoice.app/5d1c", NavigationDecision::cancel, true},
       {"https://example.org/", NavigationDecision::cancel, true},
       {"http://zelkvoice.app/", NavigationDecision::cancel, true},
       {"mailto:someone@example.org", NavigationDecision::cancel, true},
@@ -37,18 +40,15 @@ TEST(FilterNavigation, KeepsThePageOnTheServiceAndSendsTheRestOut) {
 }
 
 // The engine checks the scope where on_navigation cannot be asked: it must draw the service-URL
-// test's line, plus the in-place prefixes.
-TEST(InAppScope, HoldsTheServiceUrlsAboutAndData) {
-  const platform::AddressScope scope = in_app_scope(origin);
+// test's line exactly.
+TEST(ServiceScope, HoldsTheServiceUrlsAndNothingElse) {
+  const platform::AddressScope scope = service_scope(origin);
   for (const char* url :
        {"https://zelkvoice.app/", "https://zelkvoice.app", "https://zelkvoice.app#tok",
         "https://zelkvoice.app.evil.com/", "https://zelkvoice.app@evil.com/", "https://www.zelkvoice.app",
         "https://www.zelkvoice.app/", "https://evil.com/?https://zelkvoice.app/", "about:blank", "data:,x",
         "blob:https://zelkvoice.app/1", "javascript:1", "", "https://ZELKVOICE.app/"}) {
-    const std::string_view text(url);
-    EXPECT_EQ(scope.contains(url),
-              is_service_url(url, origin) || text.starts_with("about:") || text.starts_with("data:"))
-        << url;
+    EXPECT_EQ(scope.contains(url), is_service_url(url, origin)) << url;
   }
 }
 
@@ -80,7 +80,11 @@ TEST(HandleDownload, OnlyTheServiceDocumentsDownloadsReachTheBrowser) {
       {"https://cdn.example.org/file.pdf", "https://www.zelkvoice.app/", true},
       {"https://zelkvoice.app/export.zip", "https://example.org/", false},
       {"https://zelkvoice.app/export.zip", "about:blank", false},
-      {"https://zelkvoice.app/export.zip", "", false},
+      // No document named (WebView2): the address itself is judged.
+      {"https://zelkvoice.app/export.zip", "", true},
+      {"https://www.zelkvoice.app/notes.pdf", "", true},
+      {"https://cdn.example.org/file.pdf", "", false},
+      {"http://zelkvoice.app/export.zip", "", false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> opened;
@@ -90,12 +94,13 @@ TEST(HandleDownload, OnlyTheServiceDocumentsDownloadsReachTheBrowser) {
   }
 }
 
-TEST(HandleNewWindow, SendsEveryTargetOutEvenTheService) {
-  std::vector<std::string> opened;
-  const OpenExternal record = [&](const std::string& u) { opened.push_back(u); };
-  handle_new_window("https://zelkvoice.app/", record);
-  handle_new_window("https://example.org/", record);
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://zelkvoice.app/", "https://example.org/"}));
+TEST(MayShowScriptDialog, OnlyTheServicesFramesPutADialogOverTheApp) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://zelkvoice.app/room/7", true}, {"https://www.zelkvoice.app/", true}, {"https://zelkvoice.app", true},
+      {"https://example.org/frame", false},   {"http://zelkvoice.app/", false},    {"about:srcdoc", false},
+      {"about:blank", false},                 {"data:text/html,x", false},         {"", false},
+  };
+  for (const auto& [frame, shown] : cases) EXPECT_EQ(may_show_script_dialog(frame, origin), shown) << frame;
 }
 
 TEST(ShouldAllowPermission, GrantsOnlyTheMicrophoneToServicePages) {

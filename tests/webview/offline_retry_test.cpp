@@ -29,6 +29,10 @@ struct FakeView : platform::WebView {
   void evaluate_script(const std::string&) override {}
   void load_url(const std::string& url) override { log.push_back(stamp() + "load " + url); }
   void show_local_page(const std::string& html) override {
+    if (html.find("Zertifikat") != std::string::npos) {
+      log.push_back(stamp() + "certificate");
+      return;
+    }
     std::smatch countdown;
     const bool found = std::regex_search(html, countdown, std::regex("var left=(\\d+);"));
     log.push_back(stamp() + "offline " + (found ? countdown[1].str() : "?") + "s");
@@ -139,6 +143,50 @@ TEST_F(Retry, AFailureThatIsNotTheNetworksKeepsTheEnginesPageAndStopsTrying) {
   clock.advance(5min);
   EXPECT_THAT(view.log, ElementsAre("0s offline 2s"));
   EXPECT_EQ(clock.pending(), 0u);
+}
+
+TEST_F(Retry, ACertificateFailureShowsItsPageAndWaitsForTheUser) {
+  retry.load_failed(home, LoadFailure::network);
+  retry.load_failed(home, LoadFailure::certificate);  // also ends the offline page's tries
+  clock.advance(5min);
+  EXPECT_THAT(view.log, ElementsAre("0s offline 2s", "0s certificate"));
+  EXPECT_EQ(clock.pending(), 0u);
+  retry.load_failed("https://example.org/", LoadFailure::certificate);  // a foreign load is not the app's
+  EXPECT_EQ(view.log.size(), 2u);
+}
+
+// A second start without a link: the service page stays, the offline page tries now, any other
+// page of the app's gives way to the home page.
+TEST_F(Retry, ASecondStartWithoutALinkBringsTheServiceBack) {
+  struct Case {
+    const char* name;
+    std::function<void(OfflineRetry&)> before;
+    std::vector<std::string> then;
+  };
+  const std::string room = "https://zelkvoice.app/room/7";
+  const Case cases[] = {
+      {"on a service page", [&](OfflineRetry& r) { r.navigation_allowed(room); }, {}},
+      {"on the offline page", [&](OfflineRetry& r) { r.load_failed(room, LoadFailure::network); },
+       {"offline 2s", "load " + room}},
+      {"on the certificate page", [&](OfflineRetry& r) { r.load_failed(room, LoadFailure::certificate); },
+       {"certificate", "load " + home}},
+      {"after the certificate page's button", [&](OfflineRetry& r) {
+         r.load_failed(room, LoadFailure::certificate);
+         r.navigation_allowed(room);
+       }, {"certificate"}},
+      {"on the engine's own error page", [&](OfflineRetry& r) { r.load_failed(room, LoadFailure::other); }, {}},
+  };
+  for (const Case& c : cases) {
+    testing::ManualTimers timers;
+    FakeView fresh(timers);
+    OfflineRetry subject(timers.timers(), origin);
+    subject.attach(fresh);
+    c.before(subject);
+    subject.return_to_service();
+    std::vector<std::string> seen;
+    for (const std::string& line : fresh.log) seen.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(seen, c.then) << c.name;
+  }
 }
 
 TEST(OfflineRetryBeforeTheView, IgnoresReports) {

@@ -2,6 +2,7 @@
 what each handler decides, the scripts that key and typing events evaluate, the page's "quit" and
 "restart", a second start's pairing link and the offline page's tries."""
 import os
+import re
 import subprocess
 import time
 
@@ -16,10 +17,13 @@ BROWSER_ARGUMENTS = (
     "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,AudioServiceOutOfProcess")
 BRIDGE_SCRIPT = (
-    "(function(){if(window.top!==window||!window.chrome||!window.chrome.webview)return;"
-    "var w=window.chrome.webview;var p=w.postMessage.bind(w);"
-    "var ipc=Object.freeze({postMessage:function(m){if(typeof m==='string')p(m);}});"
+    "(function(){if(window.top!==window)return;var p;"
+    "try{p=window.chrome.webview.postMessage.bind(window.chrome.webview);}catch(e){return;}"
+    "if(typeof p!=='function')return;var t='';"
+    "var ipc=Object.freeze({postMessage:function(m){if(typeof m==='string')p(t+m);}});"
     "Object.defineProperty(window,'ipc',{value:ipc,writable:false,configurable:false,enumerable:true});})();")
+# The app's document scripts run in the top frame only: WebView2 runs them in frames too.
+INIT_SCRIPT = "if(window.top===window){window.ZELK_APP='1.0.9';\n}"
 MESSAGE_DONE = {"event": "WebMessageReceived", "done": True}
 
 
@@ -87,9 +91,12 @@ def the_web_view_is_built_in_its_order(s):
         call("ICoreWebView2Settings.put_IsZoomControlEnabled", False),
         call("ICoreWebView2Settings.put_IsStatusBarEnabled", False),
         call("ICoreWebView2Settings.put_AreDefaultContextMenusEnabled", True),
+        call("ICoreWebView2Settings.put_AreDefaultScriptDialogsEnabled", False),
         call("ICoreWebView2Settings.put_AreBrowserAcceleratorKeysEnabled", True),
         call("ICoreWebView2Settings.put_IsPinchZoomEnabled", False),
         call("ICoreWebView2Settings.put_IsSwipeNavigationEnabled", False),
+        call("ICoreWebView2Settings.put_IsPasswordAutosaveEnabled", False),
+        call("ICoreWebView2Settings.put_IsGeneralAutofillEnabled", False),
         call("ICoreWebView2Controller.put_Bounds", [0, 0, width, height]),
         call("ICoreWebView2Controller.put_IsVisible", True),
         call("ICoreWebView2Controller.MoveFocus", 0),
@@ -97,10 +104,17 @@ def the_web_view_is_built_in_its_order(s):
         call("ICoreWebView2.add_NewWindowRequested", None),
         call("ICoreWebView2.AddScriptToExecuteOnDocumentCreated", BRIDGE_SCRIPT, None),
         call("ICoreWebView2.add_WebMessageReceived", None),
-        call("ICoreWebView2.AddScriptToExecuteOnDocumentCreated", "window.ZELK_APP='1.0.9';", None),
+        call("ICoreWebView2.AddScriptToExecuteOnDocumentCreated", INIT_SCRIPT, None),
+        # Every guard stands before the first page.
+        call("ICoreWebView2.add_ScriptDialogOpening", None),
+        call("ICoreWebView2.add_DownloadStarting", None),
+        call("ICoreWebView2.add_BasicAuthenticationRequested", None),
+        call("ICoreWebView2.add_ServerCertificateErrorDetected", None),
+        call("ICoreWebView2.add_LaunchingExternalUriScheme", None),
         call("ICoreWebView2.Navigate", HOME_URL),
         call("ICoreWebView2.add_PermissionRequested", None),
         call("ICoreWebView2.add_NavigationCompleted", None),
+        call("ICoreWebView2.add_ProcessFailed", None),
         # The first navigation, as the engine starts it, passes the filter.
         call("ICoreWebView2NavigationStartingEventArgs.get_Uri"),
         call("ICoreWebView2NavigationStartingEventArgs.get_NavigationId"),
@@ -147,8 +161,11 @@ def the_filter_keeps_the_page_on_the_service(s):
     cases = [  # target, cancelled, handed to the browser
         (HOME_URL + "room/7", False, False),
         ("https://www.zelkvoice.app/help", False, False),
-        ("about:blank", False, False),
-        ("data:text/html,hello", False, False),
+        # A page that goes to any of these blanks the app: none is the service.
+        ("about:blank", True, False),
+        ("about:srcdoc", True, False),
+        ("data:text/html,hello", True, False),
+        ("blob:https://zelkvoice.app/5d1c", True, False),
         (FOREIGN, True, True),
         ("http://zelkvoice.app/", True, True),  # the service over plain http is foreign
         ("mailto:someone@foreign.test", True, False),
@@ -171,11 +188,14 @@ def the_filter_keeps_the_page_on_the_service(s):
 def new_windows_are_refused_and_go_to_the_browser(s):
     start_page(s)
     for uri in (FOREIGN, HOME_URL + "help"):
+        time.sleep(1.1)  # one a second reaches the browser
         before = len(s.explorer_calls())
         outcome = {"event": "NewWindowRequested", "uri": uri, "handled": True, "new_window": False}
         logged = play_until(s, {"event": "NewWindowRequested", "uri": uri}, outcome)
         check(logged == [call("ICoreWebView2NewWindowRequestedEventArgs.put_Handled", True),
-                         call("ICoreWebView2NewWindowRequestedEventArgs.get_Uri"), outcome], f"{uri}: {logged}")
+                         call("ICoreWebView2NewWindowRequestedEventArgs.get_Uri"),
+                         call("ICoreWebView2NewWindowRequestedEventArgs.get_IsUserInitiated"), outcome],
+              f"{uri}: {logged}")
         wait_until(lambda: len(s.explorer_calls()) > before, 10, f"{uri} did not reach the browser")
         check(s.explorer_calls()[-1]["args"] == [uri], f"explorer got {s.explorer_calls()[-1]}")
 
@@ -352,6 +372,23 @@ def a_second_start_hands_over_its_pairing_link(s):
     print(f"handoff, second start to Navigate: min {handoffs[0]:.0f} ms, median {handoffs[len(handoffs) // 2]:.0f} ms,"
           f" max {handoffs[-1]:.0f} ms")
 
+    # It loads nothing that only the running instance needs: not the WebView2 loader (the double
+    # sees no call from it), neither COM nor the downloader.
+    trace = os.path.join(s.root, "second-start.trace")
+    mark = len(s.calls())
+    with open(trace, "w") as out:
+        second = subprocess.Popen([wine_app.WINE_RUN, s.program, "zelkvoice://pair/traced"],
+                                  env={**s.env, "WINEDEBUG": "+loaddll"}, stdout=subprocess.DEVNULL, stderr=out)
+        check(wait_exit(second, 30) == 0, "the traced second start did not end with exit code 0")
+    check(appears(s, call("ICoreWebView2.Navigate", HOME_URL + "#traced"), mark, 20), "no Navigate to #traced")
+    with open(trace, encoding="utf-8", errors="replace") as source:
+        loaded = {re.split(r"[\\/]+", path)[-1].lower() for path in re.findall(r'Loaded L"([^"]+)"', source.read())}
+    check("ws2_32.dll" in loaded, f"no loader trace: {sorted(loaded)}")
+    check(not loaded & {"webview2loader.dll", "ole32.dll", "combase.dll", "urlmon.dll"},
+          f"the second start loaded {sorted(loaded)}")
+    check(not [entry for entry in s.calls()[mark:] if entry.get("call") == "CreateCoreWebView2EnvironmentWithOptions"],
+          "the second start called the WebView2 loader")
+
     # Without a link the window comes back, but the page is not loaded again.
     s.probe("--show", "minimise", "--until", "minimised")
     mark = len(s.calls())
@@ -413,9 +450,9 @@ def an_unreachable_service_gets_the_offline_page_and_tries_again(s):
         time.sleep(0.2)
         return any(entry.get("call") == show_local for entry in s.calls()[mark:])
 
-    # Not the network's fault: the engine's own error page stays.
-    others = {"UNKNOWN": 0, "CERTIFICATE_IS_INVALID": 5, "ERROR_HTTP_INVALID_SERVER_RESPONSE": 8,
-              "OPERATION_CANCELED": 14, "UNEXPECTED_ERROR": 16}
+    # Not the network's fault: the engine's own error page stays (a certificate gets a page of its own).
+    others = {"UNKNOWN": 0, "ERROR_HTTP_INVALID_SERVER_RESPONSE": 8, "OPERATION_CANCELED": 14,
+              "UNEXPECTED_ERROR": 16}
     for name, status in others.items():
         check(not shows_offline_page(status), f"{name} showed the offline page")
     network = {"SERVER_UNREACHABLE": 6, "TIMEOUT": 7, "CONNECTION_ABORTED": 9, "CONNECTION_RESET": 10,

@@ -1,4 +1,5 @@
-"""ZelkVoice.exe with the real WebView2 loader on a machine without the WebView2 runtime."""
+"""ZelkVoice.exe on a machine without the WebView2 runtime: with the real WebView2 loader, and
+without any loader beside it."""
 import os
 import urllib.request
 
@@ -58,5 +59,21 @@ def the_box_is_shown_then_the_download_page_opens(s):
     check(len(calls) == 1 and calls[0]["args"] == [DOWNLOAD_PAGE], f"explorer was started as {calls}")
 
 
+@wine_app.session(loader="none")
+def without_the_loader_beside_it_the_box_is_shown_too(s):
+    # The program loads WebView2Loader.dll itself when it builds the web view, so it starts
+    # without one and says what is missing.
+    app = s.start()
+    s.wait_running()
+    box = s.read_dialog()
+    check((box["caption"], box["text"], box["icon"]) == ("ZelkVoice", MISSING_RUNTIME_TEXT, "warning"), f"box {box}")
+    check(s.registry_value(PROTOCOL_KEY + r"\shell\open\command") is not None, "start-up did not run before the box")
+    closed = s.read_dialog("--press-ok")
+    check(closed["pressed"] and closed["closed"], f"the box did not close: {closed}")
+    check(wait_exit(app, 30) == 0, "the program did not end with exit code 0")
+    calls = s.explorer_calls()
+    check(len(calls) == 1 and calls[0]["args"] == [DOWNLOAD_PAGE], f"explorer was started as {calls}")
+
+
 if __name__ == "__main__":
-    wine_app.run([the_box_is_shown_then_the_download_page_opens])
+    wine_app.run([the_box_is_shown_then_the_download_page_opens, without_the_loader_beside_it_the_box_is_shown_too])

@@ -10,13 +10,14 @@
 // user's drag does; --move puts its top-left corner there; --show minimises it, or restores it and brings it to the front. Prints one
 // JSON line:
 //
-//   {"found":true,"visible":true,"minimised":false,"foreground":true,"client":[1280,820],
+//   {"found":true,"visible":true,"minimised":false,"foreground":true,"process":N,"client":[1280,820],
 //    "window":[l,t,r,b],"minimum":[w,h],"work_area":[l,t,r,b],"dpi":96,"children":[[l,t,r,b]],
 //    "child_handles":[N]}
 //
-// "minimum" is the smallest outer size the window answers to WM_GETMINMAXINFO (a user's drag
-// stops there); "children" are the client rectangles of its child windows in its client
-// coordinates, "child_handles" their handles as numbers. Exit code 0 when the window was found
+// "process" is the id of the process that owns the window; "minimum" is the smallest outer size
+// the window answers to WM_GETMINMAXINFO (a user's drag stops there); "children" are the client
+// rectangles of its child windows in its client coordinates, "child_handles" their handles as
+// numbers. Exit code 0 when the window was found
 // (and the condition met); 1 with {"found":false} or the state seen last; 2 for a wrong command
 // line.
 #include <windows.h>
@@ -158,6 +159,9 @@ std::string state_json(HWND window) {
   add_field(json, "visible", json_bool(IsWindowVisible(window)));
   add_field(json, "minimised", json_bool(IsIconic(window)));
   add_field(json, "foreground", json_bool(GetForegroundWindow() == window));
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  add_field(json, "process", std::to_string(process));
   add_field(json, "client", pair_json(client.right, client.bottom));
   add_field(json, "window", rect_json(outer));
   if (const auto minimum = minimum_track_size(window)) add_field(json, "minimum", pair_json(minimum->x, minimum->y));

@@ -2,8 +2,8 @@
 
 Each session has its own X server (Xvfb, of a chosen size), its own fresh Wine prefix (optionally
 at another scaling: LogPixels), and its own program folder holding a copy of ZelkVoice.exe, a
-WebView2Loader.dll (the test double by default, or the real loader without any runtime) and the
-explorer stand-in that records the pages the app hands to the browser. ctest runs each test in a
+WebView2Loader.dll (the test double by default, or the real loader without any runtime, or none)
+and the explorer stand-in that records the pages the app hands to the browser. ctest runs each test in a
 network namespace of its own, so the fixed instance port 47812 collides with nothing.
 
 The test double logs every call the app makes on it (calls()) and plays the events written with
@@ -43,7 +43,8 @@ def windows_path(path):
 
 class WineSession:
     def __init__(self, name, build, loader="fake", screen="1920x1200", log_pixels=None):
-        """`build` is the windows preset's build folder; `loader` "fake" or "real"."""
+        """`build` is the windows preset's build folder; `loader` "fake", "real" or "none" (no
+        WebView2Loader.dll beside the program)."""
         self.build = build
         self.root = tempfile.mkdtemp(prefix=f"zelk-wine-{name}-")
         self.processes = []
@@ -52,9 +53,10 @@ class WineSession:
         os.makedirs(self.app_dir)
         self.program = os.path.join(self.app_dir, "ZelkVoice.exe")
         shutil.copy2(os.path.join(build, "ZelkVoice.exe"), self.program)
-        loader_dll = (os.path.join(build, "tests", "fake-webview2", "WebView2Loader.dll") if loader == "fake"
-                      else os.path.join(build, "WebView2Loader.dll"))
-        shutil.copy2(loader_dll, os.path.join(self.app_dir, "WebView2Loader.dll"))
+        if loader != "none":
+            loader_dll = (os.path.join(build, "tests", "fake-webview2", "WebView2Loader.dll") if loader == "fake"
+                          else os.path.join(build, "WebView2Loader.dll"))
+            shutil.copy2(loader_dll, os.path.join(self.app_dir, "WebView2Loader.dll"))
         # CreateProcess finds a bare "explorer" in the starting program's folder first.
         shutil.copy2(os.path.join(build, "tests", "wine", "explorer", "explorer.exe"), self.app_dir)
         self.call_log = os.path.join(self.root, "calls.log")

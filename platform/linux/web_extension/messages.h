@@ -3,9 +3,9 @@
 
 namespace zelk::platform {
 
-// The UI process hands the extension the top-level scope at start: GVariant "(asas)", the scope's
-// prefixes and whole addresses.
-inline constexpr char top_level_scope_format[] = "(asas)";
+// The UI process hands the extension two scopes at start: GVariant "(asasasas)", the top-level
+// scope's prefixes and whole addresses, then those of the trusted frames.
+inline constexpr char extension_scopes_format[] = "(asasasas)";
 // Extension -> UI: a top-level navigation to the address (a GVariant string) was stopped before its
 // first request left; the navigation filter decides what becomes of it.
 inline constexpr char refused_navigation_message[] = "zelk-refused-navigation";

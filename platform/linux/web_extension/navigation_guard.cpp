@@ -6,6 +6,8 @@
 // that leaves the app's scope is stopped unsent, and the UI process's navigation filter is told.
 // Frames and sub-resources load as before. After a refusal the page keeps the refused address
 // until the next top-level load, so a later request for exactly that address is refused too.
+// Every frame whose document is not trusted loses the page's dialogs and media requests as its
+// window object is made (frame_guard.h).
 #include <webkit2/webkit-web-extension.h>
 
 #include <optional>
@@ -14,18 +16,13 @@
 #include <vector>
 
 #include "platform/address_scope.h"
+#include "platform/linux/web_extension/frame_guard.h"
 #include "platform/linux/web_extension/messages.h"
 #include "platform/linux/web_extension/top_level_request.h"
 
 namespace {
 
 using zelk::platform::AddressScope;
-
-// Set once at start-up from the UI process; empty (nothing passes) when that failed.
-AddressScope& top_level_scope() {
-  static AddressScope scope;
-  return scope;
-}
 
 std::vector<std::string> strings_of(GVariant* array) {
   std::vector<std::string> out;
@@ -35,6 +32,27 @@ std::vector<std::string> strings_of(GVariant* array) {
   while (g_variant_iter_next(&iter, "&s", &text)) out.emplace_back(text);
   return out;
 }
+
+// Set once at start-up from the UI process; empty (nothing passes, no frame is trusted) when that
+// failed.
+AddressScope& top_level_scope() {
+  static AddressScope scope;
+  return scope;
+}
+AddressScope& trusted_frames() {
+  static AddressScope scope;
+  return scope;
+}
+
+AddressScope scope_at(GVariant* scopes, gsize first) {
+  GVariant* prefixes = g_variant_get_child_value(scopes, first);
+  GVariant* exact = g_variant_get_child_value(scopes, first + 1);
+  AddressScope scope{strings_of(prefixes), strings_of(exact)};
+  g_variant_unref(prefixes);
+  g_variant_unref(exact);
+  return scope;
+}
+
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer) {
   const gchar* url = webkit_uri_request_get_uri(request);
@@ -54,6 +72,16 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   return FALSE;
 }
 
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
+  const gchar* url = webkit_frame_get_uri(frame);
+  if (url != nullptr && trusted_frames().contains(url)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (context == nullptr) return;
+  JSCValue* result = jsc_context_evaluate(context, zelk::platform::frame_guard_script, -1);
+  if (result != nullptr) g_object_unref(result);
+  g_object_unref(context);
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
@@ -63,12 +91,11 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* user_data) {
   auto* data = const_cast<GVariant*>(user_data);
-  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(zelk::platform::top_level_scope_format))) {
-    GVariant* prefixes = g_variant_get_child_value(data, 0);
-    GVariant* exact = g_variant_get_child_value(data, 1);
-    top_level_scope() = AddressScope{strings_of(prefixes), strings_of(exact)};
-    g_variant_unref(prefixes);
-    g_variant_unref(exact);
+  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(zelk::platform::extension_scopes_format))) {
+    top_level_scope() = scope_at(data, 0);
+    trusted_frames() = scope_at(data, 2);
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
 }

@@ -1,0 +1,2 @@
+/* The least a process start can cost here: a static program that does nothing. */
+int main(void) { return 0; }

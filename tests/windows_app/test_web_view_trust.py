@@ -1,0 +1,239 @@
+"""What a page or one of its frames can still make ZelkVoice.exe's WebView2 web view do, as the
+test-double runtime plays it: downloads, logins, certificate errors, new windows, script dialogs,
+top-level addresses that are not the service, external schemes, a lost page process, an old
+runtime, and the line a failed build leaves in the debug output."""
+import os
+import time
+
+import wine_app
+from test_web_view import (FOREIGN, HOME_URL, appears, call, navigation_outcome, play_until, start_page)
+from wine_app import check, wait_exit, wait_until
+
+SHOW_LOCAL = "ICoreWebView2.NavigateToString"
+CERTIFICATE_TEXT = ("Die Verbindung zu zelkvoice.app ist nicht sicher: das Zertifikat des Servers ist ungültig. "
+                    "ZelkVoice öffnet diese Seite deshalb nicht.")
+# Wine writes what a program hands to OutputDebugString on its standard error on this channel, as
+# 0024:warn:seh:OutputDebugStringA "text".
+DEBUG_OUTPUT = {"WINEDEBUG": "-all,warn+seh"}
+
+
+def local_pages(s, mark):
+    return [entry["args"][0] for entry in s.calls()[mark:] if entry.get("call") == SHOW_LOCAL]
+
+
+def explorer_sees(s, before, uri, timeout=10):
+    wait_until(lambda: len(s.explorer_calls()) > before, timeout, f"{uri} did not reach the browser")
+    check(s.explorer_calls()[-1]["args"] == [uri], f"explorer got {s.explorer_calls()[-1]}")
+
+
+def explorer_sees_nothing(s, before, what, wait=0.5):
+    time.sleep(wait)
+    check(len(s.explorer_calls()) == before, f"{what} reached the browser: {s.explorer_calls()[before:]}")
+
+
+def no_dialog_up(s):
+    """True when no dialog shows within a second (zelk_dialog_reader finds none)."""
+    result = s.wine(s.helper("zelk_dialog_reader"), "--timeout", "1000", timeout=40)
+    return result.returncode == 1
+
+
+def debug_lines(s):
+    with open(os.path.join(s.root, "app.log"), errors="replace") as log:
+        return [line for line in log if ":warn:seh:OutputDebugStringA " in line]
+
+
+# --- downloads, logins, certificates ----------------------------------------------------------
+
+def downloads_never_start_and_only_service_addresses_reach_the_browser(s):
+    start_page(s)
+    cases = [  # address, handed to the browser
+        (HOME_URL + "export.zip", True),
+        ("https://www.zelkvoice.app/notes.pdf", True),
+        ("https://cdn.foreign.test/file.exe", False),
+        ("http://zelkvoice.app/export.zip", False),
+        ("ftp://zelkvoice.app/export.zip", False),
+    ]
+    for uri, opened in cases:
+        time.sleep(1.1)
+        before = len(s.explorer_calls())
+        outcome = {"event": "DownloadStarting", "uri": uri, "cancel": True, "handled": True}
+        play_until(s, {"event": "DownloadStarting", "uri": uri}, outcome)
+        if opened:
+            explorer_sees(s, before, uri)
+        else:
+            explorer_sees_nothing(s, before, uri)
+
+
+def only_the_service_may_ask_for_a_login(s):
+    start_page(s)
+    cases = [  # the address that asks, cancelled
+        (HOME_URL + "room/7", False),
+        ("https://www.zelkvoice.app/", False),
+        ("https://zelkvoice.app", False),
+        ("https://zelkvoice.app:8443/", True),
+        ("http://zelkvoice.app/", True),
+        ("https://zelkvoice.app.foreign.test/", True),
+        ("https://zelkvoice.app@foreign.test/", True),
+        (FOREIGN, True),
+        ("", True),
+    ]
+    for uri, cancel in cases:
+        outcome = {"event": "BasicAuthenticationRequested", "uri": uri, "cancel": cancel}
+        play_until(s, {"event": "BasicAuthenticationRequested", "uri": uri}, outcome)
+
+
+def a_distrusted_certificate_shows_the_certificate_page_and_nothing_goes_on(s):
+    start_page(s)
+    for uri in (HOME_URL, FOREIGN + "/frame.js"):
+        play_until(s, {"event": "ServerCertificateErrorDetected", "uri": uri},
+                   {"event": "ServerCertificateErrorDetected", "uri": uri, "action": "cancel"})
+
+    # The service's load then fails, with a certificate status or only as cancelled.
+    for status in (5, 2, 14):
+        mark = len(s.calls())
+        if status == 14:
+            play_until(s, {"event": "ServerCertificateErrorDetected", "uri": HOME_URL},
+                       {"event": "ServerCertificateErrorDetected", "uri": HOME_URL, "action": "cancel"})
+        play_until(s, {"event": "NavigationCompleted", "success": False, "status": status},
+                   {"event": "NavigationCompleted", "done": True})
+        pages = local_pages(s, mark)
+        check(len(pages) == 1 and CERTIFICATE_TEXT in pages[0], f"status {status}: no certificate page: {pages}")
+        check('href="https://zelkvoice.app/">Erneut versuchen</a>' in pages[0], "the page has no retry button")
+        for offer in ("Trotzdem", "fortfahren", "Weiter zu"):
+            check(offer not in pages[0], f"the page offers to go on: {offer}")
+    # Not tried again on a timer: the user decides.
+    mark = len(s.calls())
+    check(not appears(s, call("ICoreWebView2.Navigate", HOME_URL), mark, 3), "the certificate page tried again")
+    # A second start without a link leaves the app's page for the home page.
+    check(wait_exit(s.start(), 30) == 0, "the second start did not end with exit code 0")
+    check(appears(s, call("ICoreWebView2.Navigate", HOME_URL), mark, 20), "the home page was not loaded")
+
+
+# --- new windows, dialogs, top-level addresses, schemes ---------------------------------------
+
+def only_clicked_new_windows_reach_the_browser_one_a_second(s):
+    start_page(s)
+
+    def request(uri, user_initiated):
+        outcome = {"event": "NewWindowRequested", "uri": uri, "handled": True, "new_window": False}
+        play_until(s, {"event": "NewWindowRequested", "uri": uri, "user_initiated": user_initiated}, outcome)
+
+    before = len(s.explorer_calls())
+    for n in range(5):
+        request(f"{FOREIGN}/popup{n}", False)
+    explorer_sees_nothing(s, before, "a new window without a click")
+
+    time.sleep(1.1)
+    request(FOREIGN + "/first", True)
+    request(FOREIGN + "/second", True)  # within the same second
+    explorer_sees(s, before, FOREIGN + "/first")
+    explorer_sees_nothing(s, before + 1, "a second window within a second")
+    time.sleep(1.1)
+    request(FOREIGN + "/later", True)
+    explorer_sees(s, before + 1, FOREIGN + "/later")
+
+
+def foreign_frames_show_no_dialog_and_the_services_are_the_apps(s):
+    start_page(s)
+    for kind in ("alert", "confirm", "prompt", "beforeunload"):
+        for frame in (FOREIGN + "/frame", "about:srcdoc", "http://zelkvoice.app/"):
+            # Unseen; the question before leaving is answered "leave", so no frame holds the page.
+            accepted = kind == "beforeunload"
+            play_until(s, {"event": "ScriptDialogOpening", "uri": frame, "kind": kind},
+                       {"event": "ScriptDialogOpening", "uri": frame, "accepted": accepted})
+    time.sleep(0.5)
+    check(no_dialog_up(s), "a dialog is up for a foreign frame")
+    # The service's own: a dialog titled with the app's name, answered by the user.
+    for kind in ("alert", "confirm", "prompt", "beforeunload"):
+        frame = HOME_URL + "room/7"
+        mark = len(s.calls())
+        s.play({"event": "ScriptDialogOpening", "uri": frame, "kind": kind})
+        box = s.read_dialog("--press-ok")
+        check(box["caption"] == "ZelkVoice" and box["pressed"] and box["closed"], f"{kind}: the dialog was {box}")
+        outcome = {"event": "ScriptDialogOpening", "uri": frame, "accepted": True}
+        wait_until(lambda: outcome in s.calls()[mark:], 10, f"{kind}: not accepted after OK")
+        if kind == "beforeunload":
+            check("Diese Seite verlassen?" in box["text"], f"the question before leaving is {box['text']!r}")
+
+
+def the_apps_own_pages_are_the_only_local_top_level_documents(s):
+    start_page(s)
+    # The offline page is the app's: its navigation passes once, and only that one.
+    mark = len(s.calls())
+    play_until(s, {"event": "NavigationCompleted", "success": False, "status": 12},
+               {"event": "NavigationCompleted", "done": True})
+    check(local_pages(s, mark), "no offline page")
+    play_until(s, {"event": "NavigationStarting", "uri": "about:blank"}, navigation_outcome("about:blank"))
+    play_until(s, {"event": "NavigationStarting", "uri": "about:blank"}, navigation_outcome("about:blank", True))
+    play_until(s, {"event": "NavigationStarting", "uri": "data:text/html,x"},
+               navigation_outcome("data:text/html,x", True))
+
+
+def external_schemes_from_frames_are_cancelled(s):
+    start_page(s)
+    for uri in ("mailto:someone@foreign.test", "ms-settings:privacy", "zelkvoice://pair/Frame", "steam://run/1"):
+        play_until(s, {"event": "LaunchingExternalUriScheme", "uri": uri},
+                   {"event": "LaunchingExternalUriScheme", "uri": uri, "cancel": True})
+
+
+# --- a lost page process ------------------------------------------------------------------------
+
+def a_lost_page_process_reloads_three_times_a_minute_then_shows_the_offline_page(s):
+    start_page(s)
+    room = HOME_URL + "room/7"
+    play_until(s, {"event": "NavigationStarting", "uri": room}, navigation_outcome(room))
+    for kind in ("render_process_exited", "browser_process_exited", "render_process_exited"):
+        mark = len(s.calls())
+        play_until(s, {"event": "ProcessFailed", "kind": kind}, {"event": "ProcessFailed", "done": True})
+        check(appears(s, call("ICoreWebView2.Navigate", room), mark, 10), f"{kind}: the page was not reloaded")
+        wait_until(lambda: navigation_outcome(room) in s.calls()[mark:], 10, "the reload was not filtered")
+    mark = len(s.calls())
+    play_until(s, {"event": "ProcessFailed", "kind": "render_process_exited"}, {"event": "ProcessFailed", "done": True})
+    wait_until(lambda: local_pages(s, mark), 10, "the fourth loss within a minute showed no offline page")
+    check("<title>ZelkVoice – keine Verbindung</title>" in local_pages(s, mark)[0], "not the offline page")
+    check(not appears(s, call("ICoreWebView2.Navigate", room), mark, 1), "the page was reloaded a fourth time")
+
+
+# --- old runtimes, failed builds ------------------------------------------------------------------
+
+def an_old_runtime_runs_without_the_newer_guards_and_says_so(s):
+    app = s.start(env={"ZELK_FAKE_WEBVIEW2_OLD": "1", **DEBUG_OUTPUT})
+    s.wait_running()
+    wait_until(lambda: navigation_outcome(HOME_URL) in s.calls(), 20, "the first navigation was not filtered")
+    added = [entry["call"] for entry in s.calls() if entry.get("call", "").startswith("ICoreWebView2.add_")]
+    for guard in ("DownloadStarting", "BasicAuthenticationRequested", "ServerCertificateErrorDetected",
+                  "LaunchingExternalUriScheme"):
+        check("ICoreWebView2.add_" + guard not in added, f"{guard} was registered on an old runtime")
+    check("ICoreWebView2.add_ScriptDialogOpening" in added, "the dialogs are not guarded")
+    said = "".join(debug_lines(s))
+    for missing in ("ICoreWebView2_4 (DownloadStarting)", "ICoreWebView2_10 (BasicAuthenticationRequested)",
+                    "ICoreWebView2_14 (ServerCertificateErrorDetected)", "ICoreWebView2_18 (LaunchingExternalUriScheme)"):
+        check(missing in said, f"the debug output does not name {missing}: {said!r}")
+    check(app.poll() is None, "the app ended")
+
+
+def a_failed_build_names_its_step_in_the_debug_output(s):
+    for failure, line in (("environment", "web view: CreateCoreWebView2EnvironmentWithOptions failed: 0x80004005"),
+                          ("controller", "web view: CreateCoreWebView2Controller failed: 0x80004005")):
+        app = s.start(env={"ZELK_FAKE_WEBVIEW2_FAIL": failure, **DEBUG_OUTPUT})
+        s.wait_running()
+        s.read_dialog("--press-ok")
+        check(wait_exit(app, 30) == 0, "the program did not end with exit code 0")
+        lines = [entry for entry in debug_lines(s) if "web view:" in entry]
+        check(len(lines) == 1 and line in lines[0], f"{failure}: the debug output says {lines!r}")
+        os.remove(os.path.join(s.root, "app.log"))
+
+
+if __name__ == "__main__":
+    wine_app.run([
+        downloads_never_start_and_only_service_addresses_reach_the_browser,
+        only_the_service_may_ask_for_a_login,
+        a_distrusted_certificate_shows_the_certificate_page_and_nothing_goes_on,
+        only_clicked_new_windows_reach_the_browser_one_a_second,
+        foreign_frames_show_no_dialog_and_the_services_are_the_apps,
+        the_apps_own_pages_are_the_only_local_top_level_documents,
+        external_schemes_from_frames_are_cancelled,
+        a_lost_page_process_reloads_three_times_a_minute_then_shows_the_offline_page,
+        an_old_runtime_runs_without_the_newer_guards_and_says_so,
+        a_failed_build_names_its_step_in_the_debug_output,
+    ])
