@@ -10,14 +10,27 @@ bash scripts/install-deps.sh build
 jobs=$(nproc)
 for preset in linux windows asan tsan; do
   echo "== build: $preset"
+  started=$SECONDS
   cmake --preset "$preset" --fresh >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  echo "== took $((SECONDS - started)) s: build $preset"
 done
 
+# The Windows tests spend most of their time waiting (Wine's 2 s for a window manager that never
+# answers, the app's timers), so two run per processor; what several of them share is locked in
+# their CMake files.
+wine_jobs=$((2 * jobs))
+
 status=0
-run() { echo "== test: $*"; "$@" || status=1; }
-run xvfb-run -a -s "-screen 0 1920x1200x24" ctest --preset linux -j "$jobs"
-run xvfb-run -a -s "-screen 0 1920x1200x24" ctest --preset windows
+run() {
+  echo "== test: $*"
+  local started=$SECONDS
+  "$@" || status=1
+  echo "== took $((SECONDS - started)) s: $*"
+}
+display=(bash tests/with-own-display.sh --screen 1920x1200x24)
+run "${display[@]}" ctest --preset linux -j "$jobs"
+run "${display[@]}" ctest --preset windows -j "$wine_jobs"
 run ctest --preset asan -j "$jobs"
 run ctest --preset tsan -j "$jobs"
 if [ -x scripts/fuzz.sh ]; then run bash scripts/fuzz.sh; fi

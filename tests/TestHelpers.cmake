@@ -4,7 +4,23 @@
 #   network namespace of its own, so its sockets collide with nothing else on the machine.
 #   NEEDS_DISPLAY (Linux) reports it skipped when there is no X display, instead of passed without
 #   having run.
+#
+# On Windows every such test runs in the one prefix below, which ctest may run several at a time
+# (its wineserver serves them all). A test that shows windows or message boxes, takes the
+# foreground or presses keys shares that prefix's one desktop with the others that do: it takes
+# RESOURCE_LOCK wine_desktop, so a dialog reader never reads another test's box and no window
+# steals the foreground from a key test.
 set(ZELK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+
+# The program tests (e2e, windows_app) all use the same fixed ports and each starts its own Xvfb;
+# tests/run-in-netns.sh gives each a network and mount namespace of its own. Where it cannot make
+# both, they take turns: ZELK_FIXED_PORTS_LOCK is the lock they take then, and empty otherwise.
+execute_process(COMMAND unshare -n -m true RESULT_VARIABLE zelk_namespaces_root ERROR_QUIET)
+execute_process(COMMAND unshare -rn -m true RESULT_VARIABLE zelk_namespaces_user ERROR_QUIET)
+set(ZELK_FIXED_PORTS_LOCK "")
+if(NOT zelk_namespaces_root EQUAL 0 AND NOT zelk_namespaces_user EQUAL 0)
+  set(ZELK_FIXED_PORTS_LOCK RESOURCE_LOCK zelk_fixed_ports)
+endif()
 if(WIN32 AND NOT TEST wine_prefix)
   add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/tests/wine/new-prefix.sh ${ZELK_WINEPREFIX})
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)

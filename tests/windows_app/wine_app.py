@@ -75,10 +75,16 @@ class WineSession:
             "ZELK_EXPLORER_RECORD": windows_path(self.explorer_log),
         }
         self.env.pop("ZELK_FAKE_WEBVIEW2_FAIL", None)
-        subprocess.run(["bash", NEW_PREFIX, self.prefix], env=self.env, check=True, timeout=240)
-        if log_pixels:
-            for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
-                self.wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(log_pixels), "/f")
+        try:
+            subprocess.run(["bash", NEW_PREFIX, self.prefix], env=self.env, check=True, timeout=240)
+            if log_pixels:
+                for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
+                    self.wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(log_pixels), "/f")
+        except BaseException:
+            # No test gets this session to close: end the prefix's processes (a wineboot that
+            # hangs keeps its services alive) and the X server here, and keep the folder.
+            self.close(keep=True)
+            raise
 
     # --- the machine -------------------------------------------------------------------------
     def _start_x_server(self, screen):
