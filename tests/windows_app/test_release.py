@@ -148,8 +148,9 @@ def check_release_folder(release, windows_build, pki, timestamp_ca):
     built_setup = os.path.getsize(os.path.join(windows_build, "ZelkVoiceSetup.exe"))
     print(f"sizes: ZelkVoice.exe {len(built_program)} unsigned, {len(program)} signed; ZelkVoiceSetup.exe "
           f"{built_setup} unsigned (carrying the signed program), {len(setup)} signed; WebView2Loader.dll {loader}; "
-          f"installer's own share {len(setup) - len(program) - loader}")
-    check(len(setup) <= len(program) + loader + SLACK, "the installer is more than its payloads and 64 KiB")
+          f"installer's own share {built_setup - len(program) - loader} (and its signature {len(setup) - built_setup})")
+    # The share is the installer's code, measured before its own signature is added.
+    check(built_setup <= len(program) + loader + SLACK, "the installer is more than its payloads and 64 KiB")
     check_winget_manifest(release, hashlib.sha256(setup).hexdigest())
 
 
