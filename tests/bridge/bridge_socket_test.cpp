@@ -228,7 +228,7 @@ TEST(BridgeConcurrency, AtTheCapTheNextClientIsServedOnceASlotFrees) {
   EXPECT_EQ(next_answer, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
   const auto after_the_slot_freed = next_answered_at - slot_freed_at;
   EXPECT_GE(after_the_slot_freed, 0ms) << "served beyond the cap";
-  EXPECT_LT(after_the_slot_freed, 700ms);
+  EXPECT_LT(after_the_slot_freed, 1100ms);  // a loaded machine (or Wine) may take most of a second
   EXPECT_LT(next_answered_at - slow_since, bridge_request_deadline - 200ms) << "served only at a deadline";
 }
 

@@ -64,8 +64,13 @@ class WineSession:
         self.explorer_log = os.path.join(self.root, "explorer.log")
         open(self.events, "w").close()
         self.display = self._start_x_server(screen)
+        # A home of the session's own: Wine links the prefix's Desktop and the other shell folders
+        # to the home, and tests that run side by side must not share one desktop.
+        home = os.path.join(self.root, "home")
+        os.makedirs(home, exist_ok=True)
         self.env = {
             **os.environ,
+            "HOME": home,
             "DISPLAY": self.display,
             "WINEPREFIX": self.prefix,
             "WINEDEBUG": "-all",
