@@ -7,9 +7,9 @@ import tempfile
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layering.py"
-spec = importlib.util.spec_from_file_location("check_layering", SCRIPT)
-check_layering = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layering)
+found = importlib.util.spec_from_file_location("check_layering", SCRIPT)
+check_layering = importlib.util.module_from_spec(found)
+found.loader.exec_module(check_layering)
 
 # A tree shaped like ours: core at the bottom, keys and webview on it, program on top.
 SOUND = {
