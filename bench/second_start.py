@@ -28,6 +28,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 import harness  # noqa: E402
+from process_figures import cpu_seconds, resident_kib  # noqa: E402
 
 # No reporter in front of the clock: the time is read first, then sent.
 QUIET_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>quiet</title><script>
@@ -55,18 +56,8 @@ def report_value(s, prefix, timeout=15):
     return float(s.wait_report(prefix, timeout).split()[-1])
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as source:
-        fields = source.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
 
 
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as source:
-        for line in source:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def children(pid):

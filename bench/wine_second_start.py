@@ -28,6 +28,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "windows_app"))
 import wine_app  # noqa: E402
+from process_figures import cpu_seconds, resident_kib  # noqa: E402
 
 HOME_URL = "https://zelkvoice.app/"
 
@@ -52,32 +53,10 @@ def time_to_navigate(s, url, start, ends=True):
     return process, elapsed
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rpartition(")")[2].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as source:
-        for line in source:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
-def program_pids(program):
-    """Linux processes whose command line names `program` (Wine keeps the Windows path in it)."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as source:
-                command = source.read().replace(b"\0", b" ").decode(errors="replace")
-        except OSError:
-            continue
-        if program in command or wine_app.windows_path(program) in command:
-            found.append(int(pid))
-    return found
 
 
 def figures(values):
@@ -121,7 +100,7 @@ def main():
         print(f"running instance, start to its first Navigate: {figures(starts)}")
 
         time.sleep(3)  # start-up settles
-        pids = program_pids(s.program)
+        pids = wine_app.processes_of(s.program)
         before = {pid: cpu_seconds(pid) for pid in pids}
         time.sleep(args.idle)
         used = sum(cpu_seconds(pid) - before[pid] for pid in pids)

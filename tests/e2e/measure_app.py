@@ -9,23 +9,14 @@ import statistics
 import time
 
 import harness
+from process_figures import cpu_seconds, resident_kib
 
 IDLE_SECONDS = 60
 HANDOFFS = 20
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as source:
-        fields = source.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
 
 
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as source:
-        for line in source:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def measure(s):

@@ -13,29 +13,14 @@ import statistics
 import time
 
 import wine_app
-from wine_app import wait_exit
+from process_figures import cpu_seconds
+from wine_app import processes_of, wait_exit
 
 HOME_URL = "https://zelkvoice.app/"
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rpartition(")")[2].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def processes_of(program):
-    """Linux processes whose command line names `program` (Wine keeps the Windows path in it)."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as source:
-                command = source.read().replace(b"\0", b" ").decode(errors="replace")
-        except OSError:
-            continue
-        if program in command or wine_app.windows_path(program) in command:
-            found.append(int(pid))
-    return found
 
 
 def wineserver_pids(prefix):

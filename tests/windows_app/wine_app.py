@@ -196,6 +196,20 @@ class WineSession:
             shutil.rmtree(self.root, ignore_errors=True)
 
 
+def processes_of(program):
+    """Linux processes whose command line names `program` (Wine keeps the Windows path in it)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as source:
+                command = source.read().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if program in command or windows_path(program) in command:
+            found.append(int(pid))
+    return found
+
+
 def run(tests):
     """Runs the named test functions (all when none is named), each with a fresh WineSession made
     with the function's `session` attribute (a dict of WineSession arguments) or the defaults."""
