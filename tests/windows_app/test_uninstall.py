@@ -163,9 +163,7 @@ def answer(s, text, button, icon="question"):
 
 
 def check_said_goodbye_and_ended(s, app):
-    # Its exit code is the close sequence's business (test_window_shell.py checks it); here it
-    # has come out 1 now and then under Wine, from no path of the app's own, so it is only shown.
-    print(f"the running app ended with exit code {wait_exit(app, 20)}")
+    check(wait_exit(app, 20) == 0, "the running app did not end with exit code 0 when the uninstall closed it")
     calls = [call for call in s.calls() if call.get("call") == "ICoreWebView2.ExecuteScript"]
     check(calls and calls[-1]["args"][0] == CLOSE_HOOK, f"the farewell hook was not evaluated: {calls[-3:]}")
 
