@@ -1,5 +1,5 @@
 // The WebKitGTK 4.1 backend of platform/web_view.h, with the app's web process extension
-// (web_extension/) loaded into every web process.
+// (web_extension/) loaded into every web process. Its navigation side is web_view_navigation.cpp.
 //
 // Supports: the engine options as WebKit features and settings, the user's locale for the
 // engine's languages, the data folder (cookies, storage, cache), the navigation filter on the
@@ -29,13 +29,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/linux/load_failure.h"
-#include "platform/linux/same_document.h"
 #include "platform/linux/script_dialog.h"
-#include "platform/linux/web_extension/messages.h"
 #include "platform/linux/web_extension_host.h"
 #include "platform/linux/web_view_downloads.h"
 #include "platform/linux/web_view_login.h"
+#include "platform/linux/web_view_state.h"
 
 namespace zelk::platform {
 namespace {
@@ -58,7 +56,6 @@ BridgeTransport bridge_transport(const std::string& token) {
   const std::string handler = std::string("window.webkit.messageHandlers.") + message_handler_name;
   return {handler + ".postMessage.bind(" + handler + ")", token};
 }
-
 
 void set_feature(WebKitSettings* settings, const char* identifier, bool on) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
@@ -110,246 +107,79 @@ PermissionKind permission_kind(WebKitPermissionRequest* request) {
   return PermissionKind::other;
 }
 
-std::string request_uri(WebKitNavigationAction* action) {
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+}  // namespace
+
+namespace webkit {
+
+std::string ViewState::current_uri() const {
+  const gchar* uri = webkit_web_view_get_uri(view);
   return uri != nullptr ? std::string(uri) : std::string();
 }
 
-struct WebKitViewState {
-  WebViewBuilder builder;
-  std::string token;
-  WebKitWebView* view = nullptr;
-  // From the moment a top-level load is asked for until it commits or ends: the view's address is
-  // then the one being loaded, not the document's. The first load is asked for when the view is
-  // built; a fragment set before it has committed would go to the empty initial document.
-  bool loading_document = true;
-  // show_local_page asked for the app's own document: its load passes without the filter.
-  bool local_page_pending = false;
-  // The web process ended: the document is gone, and loading its address again is a full load.
-  bool document_gone = false;
+std::string ViewState::shown_document_uri() const {
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+  WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(history);
+  const gchar* uri = item != nullptr ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+  return uri != nullptr ? std::string(uri) : std::string();
+}
 
-  std::string current_uri() const {
-    const gchar* uri = webkit_web_view_get_uri(view);
-    return uri != nullptr ? std::string(uri) : std::string();
-  }
+void ViewState::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  // As bytes: a C string would end at an embedded NUL and turn "quit\0x" into "quit".
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return;
+  gsize size = 0;
+  const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(chars != nullptr ? chars : "", chars != nullptr ? size : 0);
+  g_bytes_unref(bytes);
+  if (text.compare(0, impl->token.size(), impl->token) != 0) return;
+  if (impl->builder.on_message) impl->builder.on_message(text.substr(impl->token.size()), impl->current_uri());
+}
 
-  // The address of the document shown now, also while another one loads; empty before the first.
-  std::string shown_document_uri() const {
-    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
-    WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(history);
-    const gchar* uri = item != nullptr ? webkit_back_forward_list_item_get_uri(item) : nullptr;
-    return uri != nullptr ? std::string(uri) : std::string();
-  }
+void ViewState::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  impl->document_gone = true;
+  if (impl->builder.on_web_process_failed) impl->builder.on_web_process_failed();
+}
 
-  void load(const std::string& url) {
-    if (!loading_document && !document_gone) {
-      if (const auto in_place = in_place_navigation(current_uri(), url)) {
-        if (in_place->fragment && filter(url) == NavigationDecision::allow) {
-          webkit_web_view_evaluate_javascript(view, set_fragment_script(*in_place->fragment).c_str(), -1, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr);
-        }
-        return;
-      }
-    }
-    document_gone = false;
-    // Replaces a load that has not committed yet, so the last address asked for is the one shown.
-    loading_document = true;
-    webkit_web_view_load_uri(view, url.c_str());
-  }
-
-  void show_local(const std::string& html) {
-    local_page_pending = true;
-    document_gone = false;
-    // The base is a local address, so nothing on the page counts as the service's.
-    webkit_web_view_load_html(view, html.c_str(), "about:blank");
-  }
-
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    impl->loading_document = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
-    if (event != WEBKIT_LOAD_COMMITTED) return;
-    const std::string url = impl->current_uri();
-    const bool own_page = impl->is_own_local_page(url);
-    impl->local_page_pending = false;
-    if (!own_page && is_local_address(url) && impl->filter(url) == NavigationDecision::cancel) impl->undo_commit();
-  }
-
-  // A local document took the top level without asking anyone first (WebKit loads about:srcdoc
-  // and the like without a request or a response to refuse): the page before it comes back, from
-  // the engine's page cache where it kept it there.
-  void undo_commit() {
-    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
-    WebKitBackForwardListItem* previous = webkit_back_forward_list_get_back_item(history);
-    const gchar* before = previous != nullptr ? webkit_back_forward_list_item_get_uri(previous) : nullptr;
-    if (before != nullptr && filter(before) == NavigationDecision::allow) {
-      webkit_web_view_go_back(view);
-    } else {
-      webkit_web_view_stop_loading(view);
-    }
-  }
-
-  static bool is_local_address(const std::string& url) {
-    return url.starts_with("about:") || url.starts_with("data:") || url.starts_with("blob:");
-  }
-
-  // The app's own document, as the engine names it while it loads.
-  bool is_own_local_page(const std::string& url) const {
-    return local_page_pending && (url.starts_with("about:") || url.starts_with("data:"));
-  }
-
-  // The extension stopped a top-level navigation before its first request; the filter decides
-  // what becomes of the address (it cannot be let through any more).
-  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-    const std::optional<std::string> url = refused_navigation(message);
-    if (!url) return FALSE;
-    (void)static_cast<WebKitViewState*>(data)->filter(*url);
+// Frames the app does not trust have no dialogs left (the extension took them); this is the
+// second line, on the top-level document, and the app's own look for the service's.
+gboolean ViewState::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  if (!impl->builder.may_show_script_dialog || !impl->builder.may_show_script_dialog(impl->current_uri())) {
+    dismiss_script_dialog(dialog);
     return TRUE;
   }
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(impl->view));
+  show_script_dialog(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, dialog,
+                     {impl->builder.script_dialog_title, impl->builder.leave_page_question});
+  return TRUE;
+}
 
-  void top_level_attachment(const std::string& url) const {
-    if (builder.on_download) builder.on_download(url, shown_document_uri());
-  }
+// window.open comes here without a policy decision; no widget means no window, and the page's
+// call returns null.
+GtkWidget* ViewState::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  static_cast<ViewState*>(data)->new_window(action);
+  return nullptr;
+}
 
-  static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
-    // As bytes: a C string would end at an embedded NUL and turn "quit\0x" into "quit".
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    if (bytes == nullptr) return;
-    gsize size = 0;
-    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string text(chars != nullptr ? chars : "", chars != nullptr ? size : 0);
-    g_bytes_unref(bytes);
-    if (text.compare(0, impl->token.size(), impl->token) != 0) return;
-    if (impl->builder.on_message) impl->builder.on_message(text.substr(impl->token.size()), impl->current_uri());
-  }
+gboolean ViewState::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  if (!impl->builder.on_permission) return FALSE;
+  if (!impl->builder.on_permission(permission_kind(request), impl->current_uri())) return FALSE;
+  webkit_permission_request_allow(request);
+  return TRUE;
+}
 
-  // WebKitGTK asks decide-policy for frames too and cannot say which frame a navigation is for;
-  // the web process extension stops a top-level request that leaves the scope before it is sent.
-  // The response decision names the frame, so the filter runs again on the top-level document's
-  // response as a second line, before any of it is shown. A navigation that fails without a
-  // response (a host that does not resolve, a mail link) is filtered where it fails. Attachments
-  // are refused in every frame: WebKit's default would download them.
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-      WebKitResponsePolicyDecision* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (refuse_attachment(response, [impl](const std::string& url) { impl->top_level_attachment(url); })) {
-        return TRUE;
-      }
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-      const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      const std::string url = uri != nullptr ? uri : "";
-      if (impl->is_own_local_page(url) || impl->filter(url) == NavigationDecision::allow) return FALSE;
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-      // The only word before an about: document replaces the page: WebKit neither sends a request
-      // for it nor asks about its response. The action does not say whose frame navigates, so
-      // about: targets are filtered as the top level's; a frame keeps its initial blank document
-      // and its srcdoc, which need no action of this kind to be refused.
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const std::string url = request_uri(action);
-      if (!url.starts_with("about:") || url == "about:srcdoc" || impl->is_own_local_page(url)) return FALSE;
-      if (impl->filter(url) == NavigationDecision::allow) return FALSE;
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      // Links with a target ask here first; refusing the decision means no window.
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      impl->new_window(action);
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    return FALSE;
-  }
+}  // namespace webkit
 
-  void new_window(WebKitNavigationAction* action) const {
-    if (builder.on_new_window) {
-      builder.on_new_window(request_uri(action), webkit_navigation_action_is_user_gesture(action) != FALSE);
-    }
-  }
-
-  // Only the top-level document's loads fail here. True: no error page, the page stays.
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
-    if (g_strcmp0(uri, refused_request_address) == 0) return TRUE;  // stopped unsent; the filter has it
-    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-      return TRUE;  // refused by the filter (or stopped): already dealt with
-    }
-    auto* impl = static_cast<WebKitViewState*>(data);
-    const std::string url = uri != nullptr ? uri : "";
-    if (impl->is_own_local_page(url) || impl->filter(url) == NavigationDecision::cancel) return TRUE;
-    return impl->report_load_failure(url, error);
-  }
-
-  // The engine's own page would only say so; the app's says so in German and offers no way on.
-  static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    const std::string url = uri != nullptr ? uri : "";
-    if (impl->filter(url) == NavigationDecision::cancel) return TRUE;
-    if (impl->builder.on_load_failed) impl->builder.on_load_failed(url, LoadFailure::certificate);
-    return TRUE;
-  }
-
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    impl->document_gone = true;
-    if (impl->builder.on_web_process_failed) impl->builder.on_web_process_failed();
-  }
-
-  // Frames the app does not trust have no dialogs left (the extension took them); this is the
-  // second line, on the top-level document, and the app's own look for the service's.
-  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    if (!impl->builder.may_show_script_dialog || !impl->builder.may_show_script_dialog(impl->current_uri())) {
-      dismiss_script_dialog(dialog);
-      return TRUE;
-    }
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(impl->view));
-    show_script_dialog(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, dialog,
-                       {impl->builder.script_dialog_title, impl->builder.leave_page_question});
-    return TRUE;
-  }
-
-  // The app shows its own page for a network failure; anything else keeps the engine's error page.
-  gboolean report_load_failure(const std::string& url, const GError* error) const {
-    if (!builder.on_load_failed) return FALSE;
-    const LoadFailure failure = load_failure_of(error);
-    builder.on_load_failed(url, failure);
-    return failure == LoadFailure::network ? TRUE : FALSE;
-  }
-
-  NavigationDecision filter(const std::string& uri) const {
-    return builder.on_navigation ? builder.on_navigation(uri) : NavigationDecision::allow;
-  }
-
-  // window.open comes here without a policy decision; no widget means no window, and the page's
-  // call returns null.
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    static_cast<WebKitViewState*>(data)->new_window(action);
-    return nullptr;
-  }
-
-  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
-    auto* impl = static_cast<WebKitViewState*>(data);
-    if (!impl->builder.on_permission) return FALSE;
-    if (!impl->builder.on_permission(permission_kind(request), impl->current_uri())) return FALSE;
-    webkit_permission_request_allow(request);
-    return TRUE;
-  }
-};
+namespace {
 
 class WebKitView final : public WebView {
  public:
-  explicit WebKitView(std::unique_ptr<WebKitViewState> state) : state_(std::move(state)) {}
+  explicit WebKitView(std::unique_ptr<webkit::ViewState> state) : state_(std::move(state)) {}
 
   void evaluate_script(const std::string& script) override {
     webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
@@ -360,7 +190,7 @@ class WebKitView final : public WebView {
 
  private:
   // The signal handlers point at it: it lives as long as the view.
-  std::unique_ptr<WebKitViewState> state_;
+  std::unique_ptr<webkit::ViewState> state_;
 };
 
 }  // namespace
@@ -377,7 +207,7 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
                          (error ? error.message() : std::string("not a folder"))};
   }
 
-  auto impl = std::make_unique<WebKitViewState>();
+  auto impl = std::make_unique<webkit::ViewState>();
   impl->builder = std::move(builder);
   impl->token = make_bridge_token();
   const WebViewBuilder& b = impl->builder;
@@ -419,7 +249,7 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
     return {nullptr, "webkit_user_content_manager_register_script_message_handler failed"};
   }
   g_signal_connect(content, std::string("script-message-received::").append(message_handler_name).c_str(),
-                   G_CALLBACK(WebKitViewState::on_message), impl.get());
+                   G_CALLBACK(webkit::ViewState::on_message), impl.get());
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -443,16 +273,16 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
   if (widget == nullptr) return {nullptr, "the WebKitWebView: not made"};
   impl->view = WEBKIT_WEB_VIEW(widget);
 
-  g_signal_connect(widget, "load-failed", G_CALLBACK(WebKitViewState::on_load_failed), impl.get());
-  g_signal_connect(widget, "decide-policy", G_CALLBACK(WebKitViewState::on_decide_policy), impl.get());
-  g_signal_connect(widget, "create", G_CALLBACK(WebKitViewState::on_create), impl.get());
-  g_signal_connect(widget, "permission-request", G_CALLBACK(WebKitViewState::on_permission), impl.get());
-  g_signal_connect(widget, "load-changed", G_CALLBACK(WebKitViewState::on_load_changed), impl.get());
-  g_signal_connect(widget, "user-message-received", G_CALLBACK(WebKitViewState::on_user_message), impl.get());
-  g_signal_connect(widget, "load-failed-with-tls-errors", G_CALLBACK(WebKitViewState::on_tls_errors), impl.get());
-  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(WebKitViewState::on_web_process_terminated),
+  g_signal_connect(widget, "load-failed", G_CALLBACK(webkit::ViewState::on_load_failed), impl.get());
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(webkit::ViewState::on_decide_policy), impl.get());
+  g_signal_connect(widget, "create", G_CALLBACK(webkit::ViewState::on_create), impl.get());
+  g_signal_connect(widget, "permission-request", G_CALLBACK(webkit::ViewState::on_permission), impl.get());
+  g_signal_connect(widget, "load-changed", G_CALLBACK(webkit::ViewState::on_load_changed), impl.get());
+  g_signal_connect(widget, "user-message-received", G_CALLBACK(webkit::ViewState::on_user_message), impl.get());
+  g_signal_connect(widget, "load-failed-with-tls-errors", G_CALLBACK(webkit::ViewState::on_tls_errors), impl.get());
+  g_signal_connect(widget, "web-process-terminated", G_CALLBACK(webkit::ViewState::on_web_process_terminated),
                    impl.get());
-  g_signal_connect(widget, "script-dialog", G_CALLBACK(WebKitViewState::on_script_dialog), impl.get());
+  g_signal_connect(widget, "script-dialog", G_CALLBACK(webkit::ViewState::on_script_dialog), impl.get());
   guard_logins(impl->view, &impl->builder.on_authenticate);
 
   gtk_container_add(GTK_CONTAINER(window), widget);
