@@ -267,6 +267,8 @@ def a_foreign_frame_shows_no_dialog(s):
       window.addEventListener('hashchange', function () {
         alert('Hallo vom Dienst');
         report('service alert returned');
+        report('service prompt ' + prompt('Wie heißt du?', 'Vorgabe'));
+        report('service confirm ' + confirm('Sicher?'));
       });</script>"""))}
     with servers(s, service_answers, foreign_answers):
         s.start_app()
@@ -283,6 +285,23 @@ def a_foreign_frame_shows_no_dialog(s):
         s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
         s.x("xdotool", "key", "Return")
         s.wait_report("service alert returned")
+        # Its prompt hands back what the user typed over the default, and a cancelled confirm is false.
+        answer_dialog(s, "ctrl+a", "type:Zelk 42", "Return")
+        s.wait_report("service prompt Zelk 42")
+        answer_dialog(s, "Escape")
+        s.wait_report("service confirm false")
+
+
+def answer_dialog(s, *keys):
+    """Waits for the service's one dialog, focuses it and presses `keys` ("type:TEXT" types TEXT)."""
+    dialogs = s.wait_dialogs(10, "no dialog of the service")
+    check(len(dialogs) == 1, f"{len(dialogs)} dialogs are up")
+    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+    for key in keys:
+        if key.startswith("type:"):
+            s.x("xdotool", "type", "--delay", "40", key[len("type:"):])
+        else:
+            s.x("xdotool", "key", key)
 
 
 def the_service_survives_a_click_on_about_blank(s):
