@@ -56,10 +56,6 @@ def report_value(s, prefix, timeout=15):
     return float(s.wait_report(prefix, timeout).split()[-1])
 
 
-
-
-
-
 def children(pid):
     found = []
     for entry in filter(str.isdigit, os.listdir("/proc")):

@@ -53,12 +53,6 @@ def time_to_navigate(s, url, start, ends=True):
     return process, elapsed
 
 
-
-
-
-
-
-
 def figures(values):
     values = [1000 * value for value in values]
     return f"median {statistics.median(values):.1f} ms (min {min(values):.1f}, max {max(values):.1f}, n {len(values)})"

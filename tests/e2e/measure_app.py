@@ -15,10 +15,6 @@ IDLE_SECONDS = 60
 HANDOFFS = 20
 
 
-
-
-
-
 def measure(s):
     s.start_server(root=os.path.join(harness.SOURCE, "demo"))
     app = s.start_app()

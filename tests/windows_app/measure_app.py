@@ -19,10 +19,6 @@ from wine_app import processes_of, wait_exit
 HOME_URL = "https://zelkvoice.app/"
 
 
-
-
-
-
 def wineserver_pids(prefix):
     """The wineserver of this session's prefix (other Wine sessions on the machine have their own)."""
     found = []
