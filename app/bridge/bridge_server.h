@@ -18,11 +18,12 @@ inline constexpr std::size_t bridge_connection_cap = 16;
 bool serve_next_bridge_connection(platform::Listener& listener, const EventLoopProxy& proxy,
                                   const ServiceOrigin& origin);
 
-// Serves connections on `workers` threads, the calling one among them. Each worker accepts a
-// connection, serves it to its end and accepts the next, so no more than `workers` are served at
-// once, and each connection posts its events as soon as its request is complete: the event queue
-// sees them in the order the requests completed. Returns when every worker has seen `stop`; a worker
-// waiting in accept sees it only after taking one more connection.
+// Serves connections on up to `workers` threads, the calling one among them; the others are started
+// as connections come in while every worker is busy. Each worker accepts a connection, serves it to
+// its end and accepts the next, so no more than `workers` are served at once, and each connection
+// posts its events as soon as its request is complete: the event queue sees them in the order the
+// requests completed. Returns when every worker has seen `stop`; a worker waiting in accept sees it
+// only after taking one more connection.
 void serve_bridge_connections(platform::Listener& listener, const EventLoopProxy& proxy, const ServiceOrigin& origin,
                               std::size_t workers, const std::atomic<bool>& stop);
 

@@ -13,6 +13,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <winsock2.h>
+// After windows.h.
+#include <tlhelp32.h>
 #else
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -192,6 +194,48 @@ TEST(BridgeConcurrency, TwentyIdleClientsDelayAGameAndAPairingLinkByLessThanASec
     const std::optional<std::string> dropped = testing::read_to_end(client);  // a clean end or a reset
     EXPECT_TRUE(!dropped || dropped->empty()) << "an idle client got an answer: " << *dropped;
   }
+}
+
+// The threads of this process now.
+std::size_t thread_count() {
+  std::size_t count = 0;
+#ifdef _WIN32
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+#else
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+#endif
+  return count;
+}
+
+// An idle server keeps one worker; clients that arrive while every worker is busy get one each, up
+// to the cap, and the one beyond the cap waits for a free worker instead of starting another.
+TEST(BridgeConcurrency, WorkersAreStartedAsClientsNeedThemUpToTheCap) {
+  const std::size_t before = thread_count();
+  ASSERT_GT(before, 0u);
+  BridgeServerThread server(service);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(thread_count(), before + 1) << "an idle server runs more than its one worker";
+
+  std::vector<platform::Stream> held;
+  for (std::size_t i = 0; i <= bridge_connection_cap; ++i) {
+    std::optional<platform::Stream> stream = platform::connect_to_loopback(server.port());
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(stream->write_all("OPTIONS /open HTTP/1.1\r\n"));  // headers that never end
+    held.push_back(std::move(*stream));
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(thread_count(), before + bridge_connection_cap);
 }
 
 // Sixteen clients whose headers never end hold every slot: the seventeenth waits in the backlog and
