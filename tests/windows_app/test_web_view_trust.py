@@ -143,15 +143,21 @@ def foreign_frames_show_no_dialog_and_the_services_are_the_apps(s):
                        {"event": "ScriptDialogOpening", "uri": frame, "accepted": accepted})
     time.sleep(0.5)
     check(no_dialog_up(s), "a dialog is up for a foreign frame")
-    # The service's own: a dialog titled with the app's name, answered by the user.
+    # The service's own: a dialog titled with the app's name, answered by the user; the prompt
+    # hands back what was typed into it.
     for kind in ("alert", "confirm", "prompt", "beforeunload"):
         frame = HOME_URL + "room/7"
         mark = len(s.calls())
         s.play({"event": "ScriptDialogOpening", "uri": frame, "kind": kind})
-        box = s.read_dialog("--press-ok")
+        box = s.read_dialog(*(["--type", "Zelk 42"] if kind == "prompt" else []), "--press-ok")
         check(box["caption"] == "ZelkVoice" and box["pressed"] and box["closed"], f"{kind}: the dialog was {box}")
         outcome = {"event": "ScriptDialogOpening", "uri": frame, "accepted": True}
         wait_until(lambda: outcome in s.calls()[mark:], 10, f"{kind}: not accepted after OK")
+        if kind == "prompt":
+            check(box["typed"], f"the prompt has no field: {box}")
+            answers = [call["args"] for call in s.calls()[mark:]
+                       if call.get("call") == "ICoreWebView2ScriptDialogOpeningEventArgs.put_ResultText"]
+            check(answers == [["Zelk 42"]], f"the prompt answered {answers!r}")
         if kind == "beforeunload":
             check("Diese Seite verlassen?" in box["text"], f"the question before leaving is {box['text']!r}")
 

@@ -1,6 +1,6 @@
 // Reads a message box of another process for the Wine tests:
 //
-//   zelk_dialog_reader.exe [--timeout MS] [--caption TEXT] [--press-ok | --press ok|yes|no]
+//   zelk_dialog_reader.exe [--timeout MS] [--caption TEXT] [--type TEXT] [--press-ok | --press ok|yes|no]
 //
 // Waits (at most MS milliseconds, 10000 by default) for a visible top-level dialog (class #32770)
 // of any process, with the given caption when one is given, and prints one JSON line (UTF-8):
@@ -13,7 +13,8 @@
 // compared with each standard icon drawn the same way. With --press-ok (or --press ok) the OK
 // button is pressed, with --press yes or no the Yes or No button; "pressed" says whether there was
 // one, "closed" whether the dialog went away within 5 s after. "buttons" lists the ids of the
-// buttons it has ("ok", "yes", "no", ...).
+// buttons it has ("ok", "yes", "no", ...). With --type the dialog's first edit field is given that
+// text before any button is pressed ("typed" says whether it had one).
 // Exit code 0 when a dialog was read; 1 with {"error":"no visible dialog"} when none came in time;
 // 2 for a wrong command line.
 #include <windows.h>
@@ -40,6 +41,8 @@ struct Options {
   std::optional<std::wstring> caption;
   // The id of the button to press; 0 for none.
   int press = 0;
+  // The text for the dialog's first edit field.
+  std::optional<std::wstring> type;
 };
 
 struct ButtonName {
@@ -69,6 +72,8 @@ std::optional<Options> read_options(int argc, wchar_t** argv) {
       options.timeout_ms = value;
     } else if (arg == L"--caption" && i + 1 < argc) {
       options.caption = argv[++i];
+    } else if (arg == L"--type" && i + 1 < argc) {
+      options.type = argv[++i];
     } else {
       return std::nullopt;
     }
@@ -123,6 +128,7 @@ struct Controls {
   std::vector<HWND> texts;
   HWND icon = nullptr;
   std::vector<std::pair<int, HWND>> buttons;
+  HWND edit = nullptr;
 };
 
 BOOL CALLBACK collect_control(HWND control, LPARAM context) {
@@ -134,6 +140,8 @@ BOOL CALLBACK collect_control(HWND control, LPARAM context) {
     controls->texts.push_back(control);
   } else if (name == L"Button") {
     controls->buttons.emplace_back(GetDlgCtrlID(control), control);
+  } else if (name == L"Edit" && controls->edit == nullptr) {
+    controls->edit = control;
   }
   return TRUE;
 }
@@ -236,8 +244,9 @@ bool wait_until_gone(HWND dialog) {
 int wmain(int argc, wchar_t** argv) {
   const auto options = read_options(argc, argv);
   if (!options) {
-    std::fputs("usage: zelk_dialog_reader [--timeout MS] [--caption TEXT] [--press-ok | --press ok|yes|no]\n",
-               stderr);
+    std::fputs(
+        "usage: zelk_dialog_reader [--timeout MS] [--caption TEXT] [--type TEXT] [--press-ok | --press ok|yes|no]\n",
+        stderr);
     return 2;
   }
   HWND dialog = wait_for_dialog(*options);
@@ -263,6 +272,12 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   line += ",\"buttons\":[" + buttons + "]";
+  if (options->type) {
+    // WM_SETTEXT crosses processes with its text, as WM_GETTEXT does.
+    const LPARAM text_to_type = reinterpret_cast<LPARAM>(options->type->c_str());
+    const bool typed = controls.edit != nullptr && SendMessageW(controls.edit, WM_SETTEXT, 0, text_to_type) == TRUE;
+    line += ",\"typed\":" + json_bool(typed);
+  }
   if (options->press != 0) {
     HWND target = nullptr;
     for (const auto& [id, control] : controls.buttons) {
