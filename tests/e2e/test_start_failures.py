@@ -6,10 +6,11 @@ A data folder that cannot be made or written: the German box that names the fold
 no write, so a file stands where a folder should be. No X server: one line on standard error, exit
 code 1, and nothing written into the profile. The engine's own box (a web engine that cannot
 start) cannot be brought about here on purpose; the start-up unit tests show it over fakes. A
-program without its window library (or with a file there that is none): one line on standard
-error, exit code 1, the port free again.
+program without its window library (or with a file there that is none, or one of another version):
+one line on standard error, exit code 1, the port free again.
 """
 import os
+import re
 import socket
 import subprocess
 import threading
@@ -67,13 +68,29 @@ def no_display_says_which_on_one_line(s):
         check(written == [], f"a start without a display wrote {written!r} for DISPLAY={display}")
 
 
+def other_version_library(s):
+    """A window library that says it is of version 0.0.1, with this build's interface number."""
+    with open(os.path.join(harness.SOURCE, "program", "window_library.h")) as header:
+        interface = re.search(r"window_library_interface = (\d+);", header.read()).group(1)
+    source = os.path.join(s.root, "other_version.c")
+    with open(source, "w") as out:
+        out.write("struct library { int interface; const char* version; void* calls[3]; };\n"
+                  f"const struct library zelk_window_library = {{{interface}, \"0.0.1\", {{0, 0, 0}}}};\n")
+    built = os.path.join(s.root, "other_version.so")
+    subprocess.run(["cc", "-shared", "-fPIC", "-o", built, source], check=True, timeout=60)
+    with open(built, "rb") as library:
+        return library.read()
+
+
 def without_its_window_library_the_program_says_so_and_frees_the_port(s):
     library = os.path.join(s.program_dir, harness.WINDOW_LIBRARY)
+    other_version = other_version_library(s)
     os.remove(library)
     cases = [
         # (what lies where the library belongs, what the line says after "cannot load the window: ")
         (None, f"{harness.WINDOW_LIBRARY} is neither beside {s.program} nor in ../lib/zelkvoice from there"),
         (b"not a library\n" * 100, f"{library}: invalid ELF header"),
+        (other_version, f"{harness.WINDOW_LIBRARY} belongs to another version of ZelkVoice"),
     ]
     for content, reason in cases:
         if content is not None:
