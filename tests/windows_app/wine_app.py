@@ -81,7 +81,7 @@ class WineSession:
         }
         self.env.pop("ZELK_FAKE_WEBVIEW2_FAIL", None)
         try:
-            subprocess.run(["bash", NEW_PREFIX, self.prefix], env=self.env, check=True, timeout=240)
+            subprocess.run(["bash", NEW_PREFIX, self.prefix], env=self.env, check=True, timeout=360)
             if log_pixels:
                 for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
                     self.wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(log_pixels), "/f")
