@@ -83,16 +83,20 @@ struct CloseWatcher final : LoopHandler {
   void woken() override { gtk_window_close(GTK_WINDOW(window)); }
 };
 
+MainWindowSettings small_window() {
+  MainWindowSettings settings;
+  settings.title = "ZelkVoice";
+  settings.client_width = 200;
+  settings.client_height = 100;
+  return settings;
+}
+
 TEST(WindowShell, ClosingTheWindowIsACloseRequestThatLeavesTheWindow) {
   if (!have_display()) GTEST_SKIP() << "no X display";
   EXPECT_EXIT(
       {
         std::unique_ptr<WindowShell> shell = make_shell();
-        MainWindowSettings settings;
-        settings.title = "ZelkVoice";
-        settings.client_width = 200;
-        settings.client_height = 100;
-        if (!shell->build_main_window(settings)) std::_Exit(91);
+        if (!shell->build_main_window(small_window())) std::_Exit(91);
         CloseWatcher watcher;
         watcher.window = shell->native_window();
         shell->waker()();
@@ -116,11 +120,7 @@ TEST(WindowShell, ACloseRequestBeforeTheLoopRunsWaitsForTheHandler) {
   EXPECT_EXIT(
       {
         std::unique_ptr<WindowShell> shell = make_shell();
-        MainWindowSettings settings;
-        settings.title = "ZelkVoice";
-        settings.client_width = 200;
-        settings.client_height = 100;
-        if (!shell->build_main_window(settings)) std::_Exit(91);
+        if (!shell->build_main_window(small_window())) std::_Exit(91);
         EarlyCloseWatcher watcher;
         watcher.window = shell->native_window();
         gtk_window_close(GTK_WINDOW(watcher.window));

@@ -7,13 +7,15 @@ namespace {
 
 constexpr char ours[] = "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;";
 
+struct TextCase {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
 TEST(SetDefaultApplication, ReplacesOnlyOurLine) {
   const std::string o = ours;
-  const struct {
-    const char* name;
-    std::string before;
-    std::string after;
-  } cases[] = {
+  const TextCase cases[] = {
       {"empty file", "", "[Default Applications]\n" + o + "\n"},
       {"group missing", "[Added Associations]\ntext/plain=a.desktop;\n",
        "[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\n" + o + "\n"},
@@ -50,19 +52,9 @@ TEST(SetDefaultApplication, ReplacesOnlyOurLine) {
   }
 }
 
-}  // namespace
-}  // namespace zelk
-
-namespace zelk {
-namespace {
-
 TEST(RemoveDefaultApplication, TakesOnlyOurLineAndKeepsEveryOtherByte) {
   const std::string o = ours;
-  const struct {
-    const char* name;
-    std::string before;
-    std::string after;
-  } cases[] = {
+  const TextCase cases[] = {
       {"nothing there", "", ""},
       {"our line alone", "[Default Applications]\n" + o + "\n", "[Default Applications]\n"},
       {"others around it, a comment, a blank line, CR LF and no final line feed",

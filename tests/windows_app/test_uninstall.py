@@ -215,6 +215,18 @@ class StandInInstance:
 
 
 @wine_app.session(loader="real")
+def uninstall_with_boxes(s, installed, app, data_button):
+    """Ja to removing ZelkVoice, `data_button` to removing the log-in and settings, OK to the last
+    box: the uninstall ends with 0, the running app has said goodbye, and the profile is clean."""
+    uninstall = installed.uninstall()
+    answer(s, QUESTION, "yes")
+    answer(s, DATA_QUESTION, data_button)
+    answer(s, REMOVED, "ok", icon="information")
+    check(wait_exit(uninstall, 30) == 0, "the uninstall did not end with exit code 0")
+    check_said_goodbye_and_ended(s, app)
+    check_profile_clean(s, installed)
+
+
 def the_installer_and_every_start_write_the_entry(s):
     setup = Installer(s)
     stand_in = StandInInstance()
@@ -268,13 +280,7 @@ def the_boxes_ask_and_yes_to_the_data_removes_it_and_the_folder(s):
     check(key_exists(s, UNINSTALL_KEY) and os.path.exists(installed.program) and wine_app.listening(
         wine_app.INSTANCE_PORT), "Nein changed something")
 
-    uninstall = installed.uninstall()
-    answer(s, QUESTION, "yes")
-    answer(s, DATA_QUESTION, "yes")
-    answer(s, REMOVED, "ok", icon="information")
-    check(wait_exit(uninstall, 30) == 0, "the uninstall did not end with exit code 0")
-    check_said_goodbye_and_ended(s, app)
-    check_profile_clean(s, installed)
+    uninstall_with_boxes(s, installed, app, data_button="yes")
     check(not os.path.exists(installed.desktop_link), "the desktop link to the program stays")
     wait_until(lambda: not os.path.exists(installed.folder), 30, "the emptied data folder stays")
 
@@ -286,13 +292,7 @@ def no_to_the_data_keeps_it_and_files_zelkvoice_does_not_know(s):
     notes = os.path.join(installed.folder, "notes.txt")
     with open(notes, "w") as out:
         out.write("mine")
-    uninstall = installed.uninstall()
-    answer(s, QUESTION, "yes")
-    answer(s, DATA_QUESTION, "no")
-    answer(s, REMOVED, "ok", icon="information")
-    check(wait_exit(uninstall, 30) == 0, "the uninstall did not end with exit code 0")
-    check_said_goodbye_and_ended(s, app)
-    check_profile_clean(s, installed)
+    uninstall_with_boxes(s, installed, app, data_button="no")
     check(os.path.exists(os.path.join(installed.webview, "EBWebView", "Cookies")), "Nein removed the log-in")
     check(open(notes).read() == "mine", "a file ZelkVoice does not know was removed")
 
