@@ -214,7 +214,6 @@ class StandInInstance:
         wait_until(lambda: not wine_app.listening(wine_app.INSTANCE_PORT), 10, "the stand-in still holds the port")
 
 
-@wine_app.session(loader="real")
 def uninstall_with_boxes(s, installed, app, data_button):
     """Ja to removing ZelkVoice, `data_button` to removing the log-in and settings, OK to the last
     box: the uninstall ends with 0, the running app has said goodbye, and the profile is clean."""
@@ -227,6 +226,7 @@ def uninstall_with_boxes(s, installed, app, data_button):
     check_profile_clean(s, installed)
 
 
+@wine_app.session(loader="real")
 def the_installer_and_every_start_write_the_entry(s):
     setup = Installer(s)
     stand_in = StandInInstance()
