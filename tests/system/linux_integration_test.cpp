@@ -447,13 +447,19 @@ TEST_F(LinuxIntegration, UninstallTakesTheDataFolderOnlyWhenNothingElseIsInIt) {
   EXPECT_EQ(uninstall(program, data_folder, true), 0);
   EXPECT_EQ(read_file(data_folder / "notes.txt"), "mine");
   EXPECT_FALSE(fs::exists(data_folder / "startmenu"));
+}
 
-  // An entry that cannot be read cannot be told apart: it stays, and the exit code says so.
-  write_file(data_home / "applications" / launcher_entry_name, "x", fs::perms::none);
-  if (!std::ifstream(data_home / "applications" / launcher_entry_name)) {
-    EXPECT_EQ(uninstall(program, data_folder, true), 1);
-    EXPECT_TRUE(fs::exists(data_home / "applications" / launcher_entry_name));
-  }
+// An entry that cannot be read cannot be told apart from another program's: it stays, and the
+// exit code says the uninstall is not complete. (A folder in its place, which no reader gets past,
+// root included; a file without read rights would not stop the root these tests may run as.)
+TEST_F(LinuxIntegration, AnEntryThatCannotBeReadStaysAndTheExitCodeSaysSo) {
+  const std::string program = (temp.path() / "bin" / "zelkvoice").string();
+  const fs::path data_folder = data_home / "Zelk";
+  write_file(data_folder / "startmenu", "1");
+  const fs::path unreadable = data_home / "applications" / launcher_entry_name;
+  fs::create_directories(unreadable);
+  EXPECT_EQ(uninstall(program, data_folder, true), 1);
+  EXPECT_TRUE(fs::is_directory(unreadable));
 }
 
 }  // namespace
