@@ -107,6 +107,15 @@ def a_distrusted_certificate_shows_the_certificate_page_and_nothing_goes_on(s):
     # A second start without a link leaves the app's page for the home page.
     check(wait_exit(s.start(), 30) == 0, "the second start did not end with exit code 0")
     check(appears(s, call("ICoreWebView2.Navigate", HOME_URL), mark, 20), "the home page was not loaded")
+    # A certificate error of another address (a frame's script) does not make a later cancelled
+    # load of the service's a certificate failure.
+    mark = len(s.calls())
+    play_until(s, {"event": "ServerCertificateErrorDetected", "uri": FOREIGN + "/frame.js"},
+               {"event": "ServerCertificateErrorDetected", "uri": FOREIGN + "/frame.js", "action": "cancel"})
+    play_until(s, {"event": "NavigationCompleted", "success": False, "status": 14},
+               {"event": "NavigationCompleted", "done": True})
+    pages = [page for page in local_pages(s, mark) if CERTIFICATE_TEXT in page]
+    check(pages == [], "a foreign certificate error showed the certificate page for the service")
 
 
 # --- new windows, dialogs, top-level addresses, schemes ---------------------------------------
