@@ -13,14 +13,13 @@ namespace zelk::platform {
 // ended and no web engine process holds `web_view_folder` any more. False when one is still there.
 bool close_running_instance(const Path& web_view_folder, std::chrono::milliseconds limit);
 
-// A running program cannot delete its own file nor the library it has loaded. So the program and
-// its `loader_name` beside it are copied into a fresh temporary folder, and the copy is started with
-// `finish_option`, a handle to this process it inherits, and `program_path`: once this process has
-// ended it deletes both files and the program folder if that is empty. The copies are opened to be
-// deleted when the last handle to them closes, which is the copy's own when it ends. True when the
-// copy runs.
-bool start_program_remover(const std::string& program_path, const std::string& loader_name,
-                           const std::string& finish_option);
+// A running program cannot delete its own file. So the program is copied into a fresh temporary
+// folder, and the copy is started with `finish_option`, a handle to this process it inherits, and
+// `program_path`: once this process has ended it deletes the program, the web view loader beside
+// it and the program folder if that is empty. (Neither of them loads the loader: only a web view
+// does.) The copy is opened to be deleted when the last handle to it closes, which is the copy's
+// own when it ends. True when the copy runs.
+bool start_program_remover(const std::string& program_path, const std::string& finish_option);
 
 // The copy's part: waits for the process behind `waited_handle` (a number, inherited), then
 // deletes `program_path`, `loader_name` beside it and their folder when it is empty. Does nothing

@@ -85,7 +85,7 @@ UninstallSteps windows_steps(const std::string& program_path, const Path& data_f
   steps.web_view_data = {"the web view's data", [web_view_folder] { return platform::remove_tree(web_view_folder); }};
   steps.last = {
       {"the program file's remover",
-       [program_path] { return platform::start_program_remover(program_path, loader_name, finish_uninstall_option); }},
+       [program_path] { return platform::start_program_remover(program_path, finish_uninstall_option); }},
       {"the uninstall entry", [] { return platform::delete_user_tree(platform::uninstall_entry_key(product_name)); }},
   };
   steps.finish = [data_folder] {

@@ -144,24 +144,20 @@ bool close_running_instance(const Path& web_view_folder, std::chrono::millisecon
   return true;
 }
 
-bool start_program_remover(const std::string& program_path, const std::string& loader_name,
-                           const std::string& finish_option) {
+bool start_program_remover(const std::string& program_path, const std::string& finish_option) {
   const Path program = path_from_utf8(program_path);
   const std::optional<Path> folder = fresh_temporary_folder();
   if (!folder) return false;
   const Path copy = *folder / program.filename();
-  const Path loader_copy = *folder / Path(loader_name);
-  const bool copied = CopyFileW(program.c_str(), copy.c_str(), TRUE) &&
-                      CopyFileW(beside(program, loader_name).c_str(), loader_copy.c_str(), TRUE);
+  const bool copied = CopyFileW(program.c_str(), copy.c_str(), TRUE);
   bool started = false;
   {
-    // From here on the copies go when their handles close: ours on a failure, the remover's after it.
+    // From here on the copy goes when its handles close: ours on a failure, the remover's after it.
     const Handle copy_handle = delete_on_close(copy, false);
-    const Handle loader_handle = delete_on_close(loader_copy, false);
-    // Last, so that it is closed after the two files when the remover ends: only an empty folder goes.
+    // Last, so that it is closed after the file when the remover ends: only an empty folder goes.
     const Handle folder_handle = delete_on_close(*folder, true);
     HANDLE self = nullptr;
-    const bool ready = copied && copy_handle && loader_handle && folder_handle &&
+    const bool ready = copied && copy_handle && folder_handle &&
                        DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                                        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
     const Handle self_handle(self);
@@ -170,12 +166,11 @@ bool start_program_remover(const std::string& program_path, const std::string& l
           {path_to_utf8(copy), finish_option, std::to_string(reinterpret_cast<std::uintptr_t>(self)), program_path});
       // Its working folder is the temporary folder's parent: it must hold neither folder open.
       started = start_with_handles(copy.native(), to_wide(command_line), folder->parent_path().native(),
-                                   {self, copy_handle.get(), loader_handle.get(), folder_handle.get()});
+                                   {self, copy_handle.get(), folder_handle.get()});
     }
   }
   if (!started) {
     DeleteFileW(copy.c_str());
-    DeleteFileW(loader_copy.c_str());
     RemoveDirectoryW(folder->c_str());
   }
   return started;
@@ -189,7 +184,9 @@ void finish_program_removal(const std::string& waited_handle, const std::string&
   const auto process = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
   // Only a process handle handed down to us counts; anything else ends here.
   if (GetProcessId(process) == 0) return;
-  if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) return;
+  // However long the user leaves the last box open: the entry is gone by then, so this is the
+  // only remover there will be.
+  if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) return;
   CloseHandle(process);
   const Path program = path_from_utf8(program_path);
   const Path loader = beside(program, loader_name);

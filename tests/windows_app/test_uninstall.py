@@ -322,6 +322,16 @@ def a_program_file_held_open_gives_exit_code_1_and_keeps_the_entry(s):
     check_profile_clean(s, installed)
 
 
+def without_its_loader_the_uninstall_still_removes_everything(s):
+    # Neither the uninstall nor its remover loads the web view loader, so a missing one (deleted by
+    # hand, or gone with an earlier try) stops nothing.
+    installed = Installed(s)
+    installed.gather(desktop_target=windows_path(installed.program))
+    os.remove(installed.loader)
+    check(wait_exit(installed.uninstall("--quiet"), 60) == 0, "the uninstall without a loader did not end with 0")
+    check_profile_clean(s, installed)
+
+
 def help_and_version_print_and_start_nothing(s):
     program = os.path.join(s.app_dir, "ZelkVoice.exe")
     version = s.wine(program, "--version")
@@ -342,6 +352,7 @@ TESTS = [
     the_boxes_ask_and_yes_to_the_data_removes_it_and_the_folder,
     no_to_the_data_keeps_it_and_files_zelkvoice_does_not_know,
     a_program_file_held_open_gives_exit_code_1_and_keeps_the_entry,
+    without_its_loader_the_uninstall_still_removes_everything,
     help_and_version_print_and_start_nothing,
 ]
 
