@@ -11,20 +11,12 @@
 
 namespace zelk {
 
-bool serve_next_bridge_connection(platform::Listener& listener, const EventLoopProxy& proxy,
-                                  const ServiceOrigin& origin) {
-  std::optional<platform::Stream> stream = listener.accept();
-  if (!stream) return false;
-  serve_bridge_connection(*stream, proxy, origin);
-  return true;
-}
-
 namespace {
 
 // Workers that share the listening socket: the system hands each connection to exactly one waiting
 // accept. A worker that takes a connection while no other one waits starts another, up to the cap,
-// so the next client is served at once; an idle program keeps only the first (a thread costs about
-// a MiB of memory under Wine).
+// so the next client is served at once. Workers stay once started: an idle program that never had
+// more than one client at a time keeps only the first (a thread costs about a MiB under Wine).
 class WorkerPool {
  public:
   WorkerPool(platform::Listener& listener, const EventLoopProxy& proxy, const ServiceOrigin& origin,

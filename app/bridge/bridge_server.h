@@ -14,10 +14,6 @@ namespace zelk {
 // Connections served at once; later ones wait in the listen backlog.
 inline constexpr std::size_t bridge_connection_cap = 16;
 
-// Accepts one connection, serves it and closes it. False when accepting failed.
-bool serve_next_bridge_connection(platform::Listener& listener, const EventLoopProxy& proxy,
-                                  const ServiceOrigin& origin);
-
 // Serves connections on up to `workers` threads, the calling one among them; the others are started
 // as connections come in while every worker is busy. Each worker accepts a connection, serves it to
 // its end and accepts the next, so no more than `workers` are served at once, and each connection
