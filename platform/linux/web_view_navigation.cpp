@@ -29,8 +29,10 @@ void ViewState::load(const std::string& url) {
     }
   }
   document_gone = false;
-  // Replaces a load that has not committed yet, so the last address asked for is the one shown.
+  // Replaces a load that has not committed yet, so the last address asked for is the one shown;
+  // a local page it replaces no longer lets about: and data: addresses through.
   loading_document = true;
+  local_page_pending = false;
   webkit_web_view_load_uri(view, url.c_str());
 }
 

@@ -165,7 +165,7 @@ class WebView2View final : public WebView {
   void load_url(const std::string& url) override { (void)web_view_->Navigate(to_wide(url).c_str()); }
   void show_local_page(const std::string& html) override {
     events_->expect_local_page();
-    (void)web_view_->NavigateToString(to_wide(html).c_str());
+    if (FAILED(web_view_->NavigateToString(to_wide(html).c_str()))) events_->local_page_not_started();
   }
 
   // Steps 4-7 of the build; the failed step and its HRESULT, or empty.

@@ -39,6 +39,8 @@ class WebViewEvents {
   HRESULT add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter);
   // NavigateToString is about to show the app's own page: its navigation passes without the filter.
   void expect_local_page() { allowed_->local_page_pending = true; }
+  // The load was not even started: no later about: or data: navigation may pass as the app's page.
+  void local_page_not_started() { allowed_->local_page_pending = false; }
   // NewWindowRequested: always handled with no window; `on_new_window` runs on a short-lived
   // thread of its own, so a slow process start never holds up the page.
   HRESULT add_new_window_handler(std::function<void(const std::string& url, bool user_initiated)> on_new_window);
