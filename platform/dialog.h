@@ -13,5 +13,7 @@ void show_information_message(const std::string& caption, const std::string& tex
 // A modal question with the question icon and the buttons "Ja" and "Nein" (Windows: the system's
 // own labels); true for "Ja". A box closed otherwise, or that cannot be shown, is "Nein".
 bool ask_question(const std::string& caption, const std::string& text);
+// Whether boxes can be shown at all (Linux: whether the display opens; Windows: always).
+bool can_show_boxes();
 
 }  // namespace zelk::platform

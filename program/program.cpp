@@ -9,7 +9,6 @@
 #include "app/core/data_folder_check.h"
 #include "app/core/fatal.h"
 #include "app/core/folders.h"
-#include "app/core/single_instance.h"
 #include "app/keys/key_watcher_thread.h"
 #include "app/system/first_run.h"
 #include "app/system/system_integration.h"
@@ -20,7 +19,6 @@
 #include "assets/window_icon.h"
 #include "platform/browser.h"
 #include "platform/console.h"
-#include "platform/debug_output.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/network_monitor.h"
@@ -101,8 +99,12 @@ std::optional<int> run_command_action(const std::vector<std::string>& arguments,
     case CommandAction::Kind::uninstall: {
       const std::optional<platform::Path> folder = app_data_folder(choices);
       if (!folder) {
-        platform::write_debug_output("ZelkVoice uninstall: no data folder");
+        report_to_developer("uninstall: no data folder");
         return 1;
+      }
+      // Its questions could not be asked, and an unasked question must not pass for "Nein".
+      if (!action.quiet && choices.needs_x_display && !platform::can_show_boxes()) {
+        fail_no_display(platform::environment_variable("DISPLAY"));
       }
       return uninstall(platform::program_path(), *folder, action.quiet, uninstall_dialogs());
     }

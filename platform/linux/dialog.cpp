@@ -38,4 +38,6 @@ bool ask_question(const std::string& caption, const std::string& text) {
   return run_box(caption, text, GTK_MESSAGE_QUESTION, true) == GTK_RESPONSE_YES;
 }
 
+bool can_show_boxes() { return gtk_init_check(nullptr, nullptr); }
+
 }  // namespace zelk::platform

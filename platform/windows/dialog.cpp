@@ -27,4 +27,6 @@ bool ask_question(const std::string& caption, const std::string& text) {
   return show_box(caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+bool can_show_boxes() { return true; }
+
 }  // namespace zelk::platform

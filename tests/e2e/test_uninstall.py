@@ -109,6 +109,22 @@ def no_to_the_data_keeps_it_and_no_at_first_removes_nothing(s):
     check(os.path.isdir(profile.web_view), "the web view's data went")
 
 
+def without_a_display_the_questions_are_not_taken_for_no(s):
+    # Questions nobody can see are not a "Nein": the uninstall says there is no display and ends
+    # with 1, and nothing goes; --quiet, which asks nothing, still works.
+    profile = Profile(s)
+    app = profile.fill()
+    close_app(s, app)
+    env = {key: value for key, value in s.env.items() if key != "DISPLAY"}
+    result = subprocess.run([s.program, "--uninstall"], env=env, capture_output=True, text=True, timeout=20)
+    check(result.returncode == 1, f"exit code {result.returncode} without a display")
+    check(result.stderr == "ZelkVoice: no display found (DISPLAY is not set)\n", f"stderr {result.stderr!r}")
+    check(all(os.path.exists(entry) for entry in profile.entries), "an unasked question removed something")
+    quiet = subprocess.run([s.program, "--uninstall", "--quiet"], env=env, capture_output=True, text=True, timeout=20)
+    check(quiet.returncode == 0, f"--quiet without a display: exit code {quiet.returncode} {quiet.stderr!r}")
+    profile.check_removed()
+
+
 def an_entry_of_another_program_stays(s):
     profile = Profile(s)
     app = profile.fill()
@@ -138,5 +154,6 @@ def help_and_version_print_and_start_nothing(s):
 
 if __name__ == "__main__":
     harness.run([quiet_uninstall_removes_the_entries_and_keeps_the_data, yes_to_both_questions_removes_the_data_too,
-                 no_to_the_data_keeps_it_and_no_at_first_removes_nothing, an_entry_of_another_program_stays,
+                 no_to_the_data_keeps_it_and_no_at_first_removes_nothing,
+                 without_a_display_the_questions_are_not_taken_for_no, an_entry_of_another_program_stays,
                  help_and_version_print_and_start_nothing])
