@@ -28,13 +28,15 @@ run() {
   "$@" || status=1
   echo "== took $((SECONDS - started)) s: $*"
 }
-# The suites that drive real windows (Xvfb, Wine, WebKitGTK) give a failed test one more try, so a
-# loaded machine's hiccup does not fail the run; every such second try is named at the end, with
-# the first try's output above it in the log.
+# The tests that drive real windows or processes (Xvfb, Wine, WebKitGTK) give a failed test one
+# more try, so a loaded machine's hiccup does not fail the run; every test that passed only on its
+# second try is named at the end, with the first try's output above it in the log. The Linux unit
+# tests get no second try: a failure there is a fault.
 second_tries=$(mktemp)
 trap 'rm -f "$second_tries"' EXIT
 display=(bash tests/with-own-display.sh --screen 1920x1200x24)
-run "${display[@]}" bash scripts/ctest-second-try.sh "$second_tries" --preset linux -j "$jobs"
+run "${display[@]}" ctest --preset linux -L unit -j "$jobs"
+run "${display[@]}" bash scripts/ctest-second-try.sh "$second_tries" --preset linux -LE unit -j "$jobs"
 run "${display[@]}" bash scripts/ctest-second-try.sh "$second_tries" --preset windows -j "$wine_jobs"
 run ctest --preset asan -j "$jobs"
 run ctest --preset tsan -j "$jobs"
@@ -42,7 +44,7 @@ if [ -x scripts/fuzz.sh ]; then run bash scripts/fuzz.sh; fi
 run bash scripts/check-reproducible.sh 2
 
 if [ -s "$second_tries" ]; then
-  echo "== tests that failed once and were tried again (see their first output above):"
+  echo "== tests that passed only on their second try (see their first output above):"
   sed 's/^/     /' "$second_tries"
 fi
 [ "$status" -eq 0 ] && echo "== all test runs passed" || echo "== some test runs FAILED"
