@@ -46,24 +46,10 @@ if(WIN32)
     target_link_options(zelk_delayed_${dll} INTERFACE -Ldelay-imports)
     # mingw's delay-load helper, __delayLoadHelper2, after the library that calls it.
     target_link_libraries(zelk_delayed_${dll} INTERFACE -l:libzelk_${dll}_delay.a delayimp)
-    list(APPEND zelk_delay_libraries ${zelk_delay_lib})
+    # A library named with -l: is no file dependency of the programs that link it: without this a
+    # changed .def would not relink them.
+    set_property(TARGET zelk_delayed_${dll} APPEND PROPERTY INTERFACE_LINK_DEPENDS ${zelk_delay_lib})
   endforeach()
-  # A library named with -l: is no file dependency of the programs that link it, so a changed .def
-  # would not relink them; once every target is known, each linked one depends on all three.
-  function(zelk_relink_on_delay_libraries directory)
-    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
-        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${zelk_delay_libraries})
-      endif()
-    endforeach()
-    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-    foreach(subdirectory IN LISTS subdirectories)
-      zelk_relink_on_delay_libraries(${subdirectory})
-    endforeach()
-  endfunction()
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zelk_relink_on_delay_libraries ${CMAKE_SOURCE_DIR})
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
