@@ -74,7 +74,10 @@ held=64
 echo "== cap: $held clients hold a request open (one header byte every 100 ms)"
 "$bin/bridge_hold" "$bridge_port" "$held" 1500 >"$work/hold.log" &
 hold_pid=$!
-until grep -q holding "$work/hold.log"; do sleep 0.05; done
+until grep -q holding "$work/hold.log"; do
+  kill -0 "$hold_pid" 2>/dev/null || { echo "bridge_hold ended before it held its clients" >&2; exit 1; }
+  sleep 0.05
+done
 sleep 0.5
 echo "held:   $(figures)"
 wait "$hold_pid"
