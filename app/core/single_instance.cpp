@@ -17,10 +17,11 @@ std::optional<platform::Listener> claim_single_instance(bool restart, std::uint1
 }
 
 HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t port) {
+  // Before the line, as the holder brings its window forward as soon as it has read it; and before
+  // connecting, as the holder drops a connection that stays silent for half a second.
+  platform::let_listener_take_the_foreground(port);
   std::optional<platform::Stream> stream = platform::connect_to_loopback(port);
   if (!stream) return HandoffOutcome::nobody_there;
-  // Before the line: the holder brings its window forward as soon as it has read it.
-  platform::let_listener_take_the_foreground(port);
   (void)stream->write_all(start_url + "\n");
   stream->shutdown_send();
   // Without the time-out a silent holder would keep us waiting for ever; then it passes for ours.
