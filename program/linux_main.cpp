@@ -14,9 +14,9 @@
 #include "platform/linux/program_library.h"
 #include "platform/net.h"
 #include "platform/process.h"
-#include "program/command_action.h"
-#include "program/instance_steps.h"
-#include "program/start_options.h"
+#include "app/start/command_action.h"
+#include "app/start/instance_steps.h"
+#include "app/start/start_options.h"
 #include "program/window_library.h"
 
 namespace zelk {

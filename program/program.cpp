@@ -26,12 +26,12 @@
 #include "platform/ui_timer.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
-#include "program/command_action.h"
-#include "program/event_handler.h"
-#include "program/event_loop.h"
-#include "program/instance_steps.h"
-#include "program/start_options.h"
-#include "program/startup.h"
+#include "app/start/command_action.h"
+#include "app/start/event_handler.h"
+#include "app/start/event_loop.h"
+#include "app/start/instance_steps.h"
+#include "app/start/start_options.h"
+#include "app/start/startup.h"
 
 namespace zelk {
 namespace {

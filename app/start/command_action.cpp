@@ -1,4 +1,4 @@
-#include "program/command_action.h"
+#include "app/start/command_action.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The start-up order with every OS-facing step replaced by a recorder.
-#include "program/startup.h"
+#include "app/start/startup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
