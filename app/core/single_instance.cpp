@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/core/handoff_line.h"
 #include "platform/foreground.h"
 
 namespace zelk {
@@ -22,7 +23,7 @@ HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t p
   platform::let_listener_take_the_foreground(port);
   std::optional<platform::Stream> stream = platform::connect_to_loopback(port);
   if (!stream) return HandoffOutcome::nobody_there;
-  (void)stream->write_all(start_url + "\n");
+  (void)write_handoff_line(*stream, start_url);
   stream->shutdown_send();
   // Without the time-out a silent holder would keep us waiting for ever; then it passes for ours.
   if (!stream->set_receive_timeout(handoff_answer_wait)) return HandoffOutcome::handed_over;
