@@ -7,7 +7,7 @@
 
 #include "app/core/fatal.h"
 #include "app/core/start_role.h"
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "app/webview/service_url.h"
 #include "platform/console.h"
 #include "platform/environment.h"

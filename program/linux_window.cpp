@@ -1,6 +1,6 @@
 // "window/zelkvoice-window.so": the running instance of the Linux program, loaded by `zelkvoice` once it
 // has claimed the port (program/window_library.h).
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/net.h"

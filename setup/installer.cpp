@@ -1,6 +1,6 @@
 #include "setup/installer.h"
 
-#include "platform/data_folder.h"
+#include "product/data_folder.h"
 
 namespace zelk::setup {
 namespace {

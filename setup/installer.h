@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/uninstall_entry.h"
+#include "product/uninstall_entry.h"
 
 namespace zelk::setup {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/data_folder.h"
+#include "product/data_folder.h"
 #include "platform/path.h"
 
 namespace zelk {

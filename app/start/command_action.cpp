@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/version.h"
+#include "product/build_facts.h"
 
 namespace zelk {
 namespace {

@@ -2,7 +2,8 @@
 
 #include "app/core/build_config.h"
 #include "app/core/folders.h"
-#include "app/core/version.h"
+#include "product/build_facts.h"
+#include "product/uninstall_entry.h"
 #include "app/system/first_run.h"
 #include "app/system/registry_values.h"
 #include "app/system/uninstall.h"

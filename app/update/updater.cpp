@@ -4,7 +4,7 @@
 
 #include "app/core/build_config.h"
 #include "app/core/folders.h"
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "app/update/check_cycle.h"
 #include "platform/download.h"
 

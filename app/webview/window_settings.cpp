@@ -1,6 +1,6 @@
 #include "app/webview/window_settings.h"
 
-#include "app/core/version.h"
+#include "product/build_facts.h"
 
 namespace zelk {
 

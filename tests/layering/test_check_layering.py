@@ -26,7 +26,9 @@ SOUND = {
     "platform/linux/files.cpp": '#include "platform/files.h"\n#include <unistd.h>\n',
     "platform/CMakeLists.txt": "add_library(zelk_platform_files STATIC linux/files.cpp)\n",
     "program/program.cpp": '#include "app/start/startup.h"\n#include "platform/linux/web_view.h"\n',
-    "setup/installer.cpp": '#include "platform/data_folder.h"\n',
+    "setup/installer.cpp": '#include "product/data_folder.h"\n',
+    "product/data_folder.h": '#include "platform/path.h"\n',
+    "app/core/folders.h": '#include "product/data_folder.h"\n',
 }
 
 
@@ -54,6 +56,14 @@ class CheckLayering(unittest.TestCase):
              "setup/installer.cpp: #include \"app/core/folders.h\": setup/ includes nothing from app/"),
             ("platform linking app", {"platform/CMakeLists.txt": "target_link_libraries(x PUBLIC zelk_core)\n"},
              "platform/CMakeLists.txt:1: platform/ links nothing of app/"),
+            ("platform including product", {"platform/files.h": '#include "product/build_facts.h"\n'},
+             "platform/files.h: #include \"product/build_facts.h\": platform/ includes nothing from product/"),
+            ("platform linking product", {"platform/CMakeLists.txt": "target_link_libraries(x PUBLIC zelk_product)\n"},
+             "platform/CMakeLists.txt:1: platform/ links nothing of app/ or product/"),
+            ("product including app", {"product/names.h": '#include "app/core/text.h"\n'},
+             "product/names.h: #include \"app/core/text.h\": product/ includes nothing from app/"),
+            ("product including setup", {"product/names.h": '#include "setup/installer.h"\n'},
+             "product/names.h: #include \"setup/installer.h\": product/ includes nothing from setup/"),
             ("two folders including each other", {"app/core/y.h": '#include "app/webview/page_commands.h"\n'},
              "folder loop: app/core -> app/webview -> app/core"),
             ("a loop through three folders", {"app/core/y.h": '#include "app/start/startup.h"\n'},

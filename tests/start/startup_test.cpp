@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "app/webview/navigation_policy.h"
 #include "platform/engine_options.h"
 #include "tests/support/manual_timers.h"

@@ -7,18 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zelk::platform {
+#include "platform/registry_value.h"
 
-struct UninstallEntryValue {
-  enum class Type { text, number };  // REG_SZ, REG_DWORD
-  std::string name;
-  Type type = Type::text;
-  std::string text;
-  std::uint32_t number = 0;
-  // Written only when the entry does not hold it yet (the first install's date).
-  bool only_when_missing = false;
-  friend bool operator==(const UninstallEntryValue&, const UninstallEntryValue&) = default;
-};
+namespace zelk::platform {
 
 struct UninstallEntryFacts {
   std::string name;          // the product: the key's last part and the shown name
@@ -35,7 +26,7 @@ std::string uninstall_entry_key(std::string_view name);
 // DisplayName, DisplayVersion, Publisher, DisplayIcon, InstallLocation, UninstallString,
 // QuietUninstallString, URLInfoAbout, EstimatedSize (KiB, rounded up), NoModify, NoRepair and
 // InstallDate (only when missing), in this order.
-std::vector<UninstallEntryValue> uninstall_entry_values(const UninstallEntryFacts& facts);
+std::vector<RegistryValue> uninstall_entry_values(const UninstallEntryFacts& facts);
 
 // "YYYYMMDD" with leading zeros.
 std::string install_date_text(int year, int month, int day);

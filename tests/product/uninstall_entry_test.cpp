@@ -1,18 +1,18 @@
-#include "platform/uninstall_entry.h"
+#include "product/uninstall_entry.h"
 
 #include <gtest/gtest.h>
 
 namespace zelk::platform {
 namespace {
 
-using Type = UninstallEntryValue::Type;
+using Type = RegistryValue::Type;
 
 UninstallEntryFacts facts(const std::string& program, std::uint64_t size) {
   return {"ZelkVoice", program, "1.0.9", "Zelk GmbH", "https://zelkvoice.app", size, "20261221"};
 }
 
 TEST(UninstallEntryValues, NameTheProgramItsFolderAndItsCommands) {
-  const std::vector<UninstallEntryValue> expected{
+  const std::vector<RegistryValue> expected{
       {"DisplayName", Type::text, "ZelkVoice", 0, false},
       {"DisplayVersion", Type::text, "1.0.9", 0, false},
       {"Publisher", Type::text, "Zelk GmbH", 0, false},

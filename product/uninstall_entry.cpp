@@ -1,4 +1,4 @@
-#include "platform/uninstall_entry.h"
+#include "product/uninstall_entry.h"
 
 namespace zelk::platform {
 namespace {
@@ -25,8 +25,8 @@ std::string uninstall_entry_key(std::string_view name) {
   return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::string(name);
 }
 
-std::vector<UninstallEntryValue> uninstall_entry_values(const UninstallEntryFacts& facts) {
-  using Type = UninstallEntryValue::Type;
+std::vector<RegistryValue> uninstall_entry_values(const UninstallEntryFacts& facts) {
+  using Type = RegistryValue::Type;
   const std::string program = quoted(facts.program_path);
   const auto kib = static_cast<std::uint32_t>((facts.size_bytes + 1023) / 1024);
   return {
