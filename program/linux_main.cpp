@@ -17,6 +17,7 @@
 #include "app/start/command_action.h"
 #include "app/start/instance_steps.h"
 #include "app/start/start_options.h"
+#include "program/service_origin.h"
 #include "program/window_library.h"
 
 namespace zelk {
@@ -31,7 +32,7 @@ const WindowLibrary* load_window_library(std::string& error) {
     return nullptr;
   }
   const auto* library = static_cast<const WindowLibrary*>(symbol.address);
-  if (library->interface != window_library_interface || std::strcmp(library->app_version, app_version) != 0) {
+  if (library->interface != window_library_interface || std::strcmp(library->app_version, build_facts::version) != 0) {
     error = std::string(window_library_file_name) + " belongs to another version of ZelkVoice";
     return nullptr;
   }

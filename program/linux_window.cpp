@@ -32,4 +32,4 @@ void show_warning_message(const char* caption, const char* text) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const zelk::WindowLibrary zelk_window_library{
-    zelk::window_library_interface, zelk::app_version, run_after_claim, run_uninstall, show_warning_message};
+    zelk::window_library_interface, zelk::build_facts::version, run_after_claim, run_uninstall, show_warning_message};

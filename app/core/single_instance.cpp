@@ -17,6 +17,11 @@ std::optional<platform::Listener> claim_single_instance(bool restart, std::uint1
   return std::nullopt;
 }
 
+std::string port_taken_text() {
+  return "ZelkVoice kann nicht starten, weil ein anderes Programm den Port " + std::to_string(single_instance_port) +
+         " belegt. Bitte dieses Programm beenden und ZelkVoice erneut starten.";
+}
+
 HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t port) {
   // Before the line, as the holder brings its window forward as soon as it has read it; and before
   // connecting, as the holder drops a connection that stays silent for half a second.

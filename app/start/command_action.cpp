@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "product/build_facts.h"
+#include "product/names.h"
 
 namespace zelk {
 namespace {
@@ -51,6 +52,6 @@ std::string usage_text() {
          "  --help                  diese Hilfe anzeigen\n";
 }
 
-std::string version_text() { return std::string("ZelkVoice ") + app_version + "\n"; }
+std::string version_text() { return std::string(product::product_name) + " " + build_facts::version + "\n"; }
 
 }  // namespace zelk

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace zelk::platform {
+namespace zelk::product {
 namespace {
 
+using platform::RegistryValue;
 using Type = RegistryValue::Type;
 
 UninstallEntryFacts facts(const std::string& program, std::uint64_t size) {
@@ -57,4 +58,4 @@ TEST(InstallDateText, IsEightDigits) {
 }
 
 }  // namespace
-}  // namespace zelk::platform
+}  // namespace zelk::product

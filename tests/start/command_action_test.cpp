@@ -61,7 +61,7 @@ TEST(UsageAndVersionText, NameEveryOptionAndTheVersion) {
   }
   EXPECT_EQ(usage.find("--finish-uninstall"), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
-  EXPECT_EQ(version_text(), std::string("ZelkVoice ") + app_version + "\n");
+  EXPECT_EQ(version_text(), std::string("ZelkVoice ") + build_facts::version + "\n");
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
             "--disable-background-timer-throttling --disable-renderer-backgrounding "
             "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,AudioServiceOutOfProcess");
-  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='" + std::string(app_version) + "';"));
+  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='" + std::string(build_facts::version) + "';"));
   EXPECT_TRUE(typing_seen_by_watcher);  // the page commands and the key watcher share one state
 }
 
