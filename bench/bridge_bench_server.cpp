@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
-  std::optional<zelk::platform::Listener> listener = zelk::claim_single_instance(false, port);
+  std::optional<zelk::platform::Listener> listener = zelk::claim_single_instance(port);
   if (!listener) {
     std::fprintf(stderr, "port %u is taken\n", unsigned(port));
     return 1;

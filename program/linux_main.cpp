@@ -75,5 +75,5 @@ int main(int argc, char** argv) {
   const WindowLibrary* library = load_window_library(error);
   if (library == nullptr) fail_internal(("cannot load the window: " + error).c_str());
   // Worker threads are never joined: end without running static destructors under their feet.
-  platform::exit_process(library->run_after_claim(argc, argv, static_cast<int>(listener->release())));
+  platform::exit_process(library->run_running_instance(argc, argv, static_cast<int>(listener->release())));
 }

@@ -19,10 +19,10 @@ int run_uninstall(int argc, char** argv) {
   return zelk::run_command_action(zelk::platform::command_line_arguments(argc, argv), linux_choices()).value_or(0);
 }
 
-int run_after_claim(int argc, char** argv, int listener) {
+int run_running_instance(int argc, char** argv, int listener) {
   const zelk::ProgramChoices choices = linux_choices();
-  return zelk::run_program_after_claim(zelk::platform::command_line_arguments(argc, argv), choices,
-                                       zelk::platform::Listener(listener));
+  return zelk::run_running_instance(zelk::platform::command_line_arguments(argc, argv), choices,
+                                    zelk::platform::Listener(listener));
 }
 
 void show_warning_message(const char* caption, const char* text) {
@@ -32,4 +32,4 @@ void show_warning_message(const char* caption, const char* text) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const zelk::WindowLibrary zelk_window_library{
-    zelk::window_library_interface, zelk::build_facts::version, run_after_claim, run_uninstall, show_warning_message};
+    zelk::window_library_interface, zelk::build_facts::version, run_running_instance, run_uninstall, show_warning_message};

@@ -131,7 +131,7 @@ struct ProgramParts {
 // Everything below is handed `origin`.
 StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, const ServiceOrigin& origin) {
   StartupSteps steps;
-  static_cast<InstanceSteps&>(steps) = program_instance_steps(parts.listener, platform::show_warning_message);
+  steps.instance.show_warning_message = platform::show_warning_message;
   auto& shell = parts.shell;
   auto& loop = parts.loop;
   auto& web_view = parts.web_view;
@@ -202,13 +202,14 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
   if (const std::optional<int> code = run_command_action(arguments, choices)) return *code;
   const ServiceOrigin& origin = built_in_service_origin();
   ProgramParts parts;
-  const StartupSteps steps = program_steps(parts, choices, origin);
+  StartupSteps steps = program_steps(parts, choices, origin);
+  steps.instance = program_instance_steps(parts.listener, platform::show_warning_message);
   PageCommandActions actions = system_page_command_actions();
   return run_startup(arguments, steps, actions, origin);
 }
 
-int run_program_after_claim(const std::vector<std::string>& arguments, const ProgramChoices& choices,
-                            platform::Listener listener) {
+int run_running_instance(const std::vector<std::string>& arguments, const ProgramChoices& choices,
+                         platform::Listener listener) {
   const ServiceOrigin& origin = built_in_service_origin();
   ProgramParts parts;
   parts.listener = std::move(listener);

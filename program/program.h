@@ -28,7 +28,7 @@ int run_program(const std::vector<std::string>& arguments, const ProgramChoices&
 
 // The same from the step after the claim, for a process that has already claimed the port and
 // holds its `listener` (the Linux program decides before it loads the window).
-int run_program_after_claim(const std::vector<std::string>& arguments, const ProgramChoices& choices,
-                            platform::Listener listener);
+int run_running_instance(const std::vector<std::string>& arguments, const ProgramChoices& choices,
+                         platform::Listener listener);
 
 }  // namespace zelk

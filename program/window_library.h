@@ -21,7 +21,7 @@ struct WindowLibrary {
   const char* app_version;
   // Start-up after the claim, with the claimed socket's descriptor (the library takes it over).
   // Returns the exit code when start-up ends early; otherwise the event loop ends the process.
-  int (*run_after_claim)(int argc, char** argv, int listener);
+  int (*run_running_instance)(int argc, char** argv, int listener);
   // "--uninstall [--quiet]", which needs the library's boxes and what the app wrote: its exit code.
   int (*run_uninstall)(int argc, char** argv);
   // The warning box, for the start that finds some other program on the port.

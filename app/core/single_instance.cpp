@@ -1,20 +1,12 @@
 #include "app/core/single_instance.h"
 
-#include <chrono>
-#include <thread>
-
 #include "app/core/handoff_line.h"
 #include "platform/foreground.h"
 
 namespace zelk {
 
-std::optional<platform::Listener> claim_single_instance(bool restart, std::uint16_t port) {
-  const int attempts = restart ? restart_claim_attempts : 1;
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
-    if (auto listener = platform::listen_on_loopback(port)) return listener;
-    if (restart) std::this_thread::sleep_for(claim_retry_pause);
-  }
-  return std::nullopt;
+std::optional<platform::Listener> claim_single_instance(std::uint16_t port) {
+  return platform::listen_on_loopback(port);
 }
 
 std::string port_taken_text() {

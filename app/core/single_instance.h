@@ -13,14 +13,14 @@ namespace zelk {
 
 inline constexpr std::uint16_t single_instance_port = build_facts::instance_port;
 
-// With the restart flag (the old instance is still on its way out) the claim is tried this often,
-// this far apart: about 5 s in all.
+// With the restart flag (the old instance is still on its way out), and while the port is bound but
+// nobody listens, the claim is tried this often, this far apart: about 5 s in all.
 inline constexpr int restart_claim_attempts = 50;
 inline constexpr std::chrono::milliseconds claim_retry_pause{100};
 
-// Listens on 127.0.0.1:`port`. One attempt; with `restart` up to `restart_claim_attempts`, each
-// failure followed by `claim_retry_pause`. The listener becomes the bridge server's.
-std::optional<platform::Listener> claim_single_instance(bool restart, std::uint16_t port = single_instance_port);
+// Listens on 127.0.0.1:`port`, once (settle_start_role tries again). The listener becomes the
+// bridge server's.
+std::optional<platform::Listener> claim_single_instance(std::uint16_t port = single_instance_port);
 
 // How long a second start listens after its handoff line. The running instance never writes back,
 // so any byte in that time means the port is held by some other program.

@@ -2,10 +2,14 @@
 
 namespace zelk {
 
-StartRole settle_start_role(bool restart, const StartRoleSteps& steps) {
-  if (steps.claim(restart)) return StartRole::running_instance;
+StartRole settle_start_role(bool restart, const std::string& start_url, const InstanceSteps& steps) {
+  const int first_claims = restart ? restart_claim_attempts : 1;
+  for (int attempt = 1; attempt <= first_claims; ++attempt) {
+    if (steps.claim()) return StartRole::running_instance;
+    if (restart) steps.pause(claim_retry_pause);
+  }
   for (int retries = 0;; ++retries) {
-    switch (steps.hand_over()) {
+    switch (steps.hand_over(start_url)) {
       case HandoffOutcome::handed_over:
         return StartRole::handed_over;
       case HandoffOutcome::foreign_holder:
@@ -15,13 +19,12 @@ StartRole settle_start_role(bool restart, const StartRoleSteps& steps) {
     }
     if (restart || retries == restart_claim_attempts) return StartRole::port_taken;
     steps.pause(claim_retry_pause);
-    if (steps.claim(false)) return StartRole::running_instance;
+    if (steps.claim()) return StartRole::running_instance;
   }
 }
 
 bool become_running_instance(bool restart, const std::string& start_url, const InstanceSteps& steps) {
-  const StartRole role = settle_start_role(
-      restart, {steps.claim_single_instance, [&] { return steps.hand_over_start_url(start_url); }, steps.pause});
+  const StartRole role = settle_start_role(restart, start_url, steps);
   if (role == StartRole::port_taken) steps.show_warning_message(port_taken_caption, port_taken_text());
   return role == StartRole::running_instance;
 }

@@ -15,32 +15,27 @@ enum class StartRole {
   port_taken         // neither: the user is told that another program holds the port
 };
 
-struct StartRoleSteps {
-  // One claim as claim_single_instance makes it (with the restart flag: its whole series).
-  std::function<bool(bool restart)> claim;
-  std::function<HandoffOutcome()> hand_over;
-  std::function<void(std::chrono::milliseconds)> pause;
-};
-
-// A refused handoff means the port is bound but nobody listens on it: connections that have ended
-// still hold it (TIME-WAIT), or another start is between its bind and its listen. The claim is
-// then tried again `restart_claim_attempts` times `claim_retry_pause` apart, each failure followed
-// by another handoff. A restart has had its series of claims already: a refused handoff after it
-// ends the wait at once.
-StartRole settle_start_role(bool restart, const StartRoleSteps& steps);
-
 // What the instance decision needs; a second start needs nothing else, so the program can make it
 // before it loads anything of the window.
 struct InstanceSteps {
-  // Claims the single-instance port (keeping the listener for the bridge server); false when
+  // One claim of the single-instance port (keeping the listener for the bridge server); false when
   // another process holds it.
-  std::function<bool(bool restart)> claim_single_instance;
-  std::function<HandoffOutcome(const std::string& start_url)> hand_over_start_url;
-  // Waits between claims while the port is bound but nobody listens (the program sleeps).
+  std::function<bool()> claim;
+  std::function<HandoffOutcome(const std::string& start_url)> hand_over;
+  // Waits between claims (the program sleeps).
   std::function<void(std::chrono::milliseconds)> pause;
   // A modal warning box; returns once the user has closed it.
   std::function<void(const std::string& caption, const std::string& text)> show_warning_message;
 };
+
+// With the restart flag (the old instance is still on its way out) the port is claimed up to
+// `restart_claim_attempts` times, each failure followed by `claim_retry_pause`; otherwise once.
+// Then the start URL is handed over. A refused handoff means the port is bound but nobody listens
+// on it: connections that have ended still hold it (TIME-WAIT), or another start is between its
+// bind and its listen. The claim is then tried again `restart_claim_attempts` times
+// `claim_retry_pause` apart, each failure followed by another handoff. A restart has had its series
+// of claims already: a refused handoff after it ends the wait at once.
+StartRole settle_start_role(bool restart, const std::string& start_url, const InstanceSteps& steps);
 
 // The first step of every start: true when this process has claimed the port and runs the window.
 // False once it has handed its start URL over, or told the user that some other program holds

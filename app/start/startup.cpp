@@ -75,7 +75,7 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
 int run_startup(const std::vector<std::string>& arguments, const StartupSteps& steps, PageCommandActions& actions,
                 const ServiceOrigin& origin) {
   const StartOptions options = read_start_options(arguments, origin);
-  if (!become_running_instance(options.restart, options.start_url, steps)) return 0;
+  if (!become_running_instance(options.restart, options.start_url, steps.instance)) return 0;
   return run_running_instance(options, steps, actions, origin);
 }
 
@@ -105,7 +105,7 @@ int run_running_instance(const StartOptions& options, const StartupSteps& steps,
   // Before the window: an engine would fail on the folder later and blame itself.
   const platform::Path web_view_folder = *data_folder / web_view_data_folder_name;
   if (steps.check_data_folder(web_view_folder) != FolderCheck::usable) {
-    steps.show_warning_message(unusable_data_folder_caption, unusable_data_folder_text(web_view_folder));
+    steps.instance.show_warning_message(unusable_data_folder_caption, unusable_data_folder_text(web_view_folder));
     return 0;
   }
 
@@ -120,7 +120,7 @@ int run_running_instance(const StartOptions& options, const StartupSteps& steps,
   if (view == nullptr) {
     // The box says the same whatever went wrong; the line says where, for whoever looks.
     if (!built.failure.empty()) report_to_developer("web view: " + built.failure);
-    steps.show_warning_message(steps.missing_engine.caption, steps.missing_engine.text);
+    steps.instance.show_warning_message(steps.missing_engine.caption, steps.missing_engine.text);
     if (steps.missing_engine.download_url) steps.open_external(*steps.missing_engine.download_url);
     return 0;
   }

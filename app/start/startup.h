@@ -30,9 +30,11 @@ struct BuiltWebView {
   std::string failure;
 };
 
-// The instance decision's steps first (its warning box also serves the later failures), then the
-// running instance's.
-struct StartupSteps : InstanceSteps {
+// The instance decision's steps, then the running instance's.
+struct StartupSteps {
+  // Its warning box also serves the running instance's failures. Where the decision was made
+  // before (the Linux program's first part), the box is all that is set.
+  InstanceSteps instance;
   // Opens the display the window will need and ends the process when there is none, before
   // anything is written into the user's profile; empty where a window needs no such step.
   std::function<void()> open_display;
@@ -76,7 +78,7 @@ int run_startup(const std::vector<std::string>& arguments, const StartupSteps& s
 
 // Start-up after the instance decision, in the process that holds the port: what run_startup does
 // once become_running_instance has said yes. For a program that made the decision before it loaded
-// the window (its claim step is then not called).
+// the window.
 int run_running_instance(const StartOptions& options, const StartupSteps& steps, PageCommandActions& actions,
                          const ServiceOrigin& origin);
 

@@ -1,5 +1,7 @@
-// The single-instance claim and handoff on real loopback ports, with their timing.
+// The single-instance claim, the handoff and the restart series on real loopback ports, with their
+// timing.
 #include "app/core/single_instance.h"
+#include "app/core/start_role.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +26,12 @@ platform::Listener holder() {
 TEST(SingleInstance, ClaimsAFreePortAndRefusesAHeldOneAtOnce) {
   platform::Listener held = holder();
   const auto start = clock::now();
-  EXPECT_FALSE(claim_single_instance(false, held.port()));
+  EXPECT_FALSE(claim_single_instance(held.port()));
   EXPECT_LT(clock::now() - start, 1s);
 
   const std::uint16_t port = held.port();
   held.close();
-  std::optional<platform::Listener> claimed = claim_single_instance(false, port);
+  std::optional<platform::Listener> claimed = claim_single_instance(port);
   ASSERT_TRUE(claimed);
   EXPECT_EQ(claimed->port(), port);
 }
@@ -39,7 +41,7 @@ TEST(SingleInstance, ClaimsAFreePortAndRefusesAHeldOneAtOnce) {
 TEST(SingleInstance, ThePortOfAFinishedInstanceCanBeClaimedAgain) {
   std::uint16_t port = 0;
   {
-    std::optional<platform::Listener> first = claim_single_instance(false, 0);
+    std::optional<platform::Listener> first = claim_single_instance(0);
     ASSERT_TRUE(first);
     port = first->port();
     std::optional<platform::Stream> client = platform::connect_to_loopback(port);
@@ -50,7 +52,19 @@ TEST(SingleInstance, ThePortOfAFinishedInstanceCanBeClaimedAgain) {
     served->close();
     EXPECT_EQ(testing::read_to_end(*client), "HTTP/1.1 204 No Content\r\n\r\n");
   }
-  EXPECT_TRUE(claim_single_instance(false, port));
+  EXPECT_TRUE(claim_single_instance(port));
+}
+
+// The instance decision as the program makes it, on `port`: real claims, real handoffs, real pauses.
+InstanceSteps real_steps(std::uint16_t port, std::optional<platform::Listener>& listener) {
+  InstanceSteps steps;
+  steps.claim = [&listener, port] {
+    listener = claim_single_instance(port);
+    return listener.has_value();
+  };
+  steps.hand_over = [port](const std::string& start_url) { return hand_over_start_url(start_url, port); };
+  steps.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  return steps;
 }
 
 TEST(SingleInstance, RestartWaitsForThePortToBeReleased) {
@@ -60,11 +74,14 @@ TEST(SingleInstance, RestartWaitsForThePortToBeReleased) {
     std::this_thread::sleep_for(1s);
     held.close();
   });
+  std::optional<platform::Listener> claimed;
   const auto start = clock::now();
-  std::optional<platform::Listener> claimed = claim_single_instance(true, port);
+  const StartRole role = settle_start_role(true, "https://zelkvoice.app/#Ab-1", real_steps(port, claimed));
   const auto took = clock::now() - start;
   release.join();
+  EXPECT_EQ(role, StartRole::running_instance);
   ASSERT_TRUE(claimed);
+  EXPECT_EQ(claimed->port(), port);
   // Attempts run 100 ms apart: the one after the release (about the eleventh) wins.
   EXPECT_GE(took, 950ms);
   EXPECT_LT(took, 3s);
@@ -72,15 +89,16 @@ TEST(SingleInstance, RestartWaitsForThePortToBeReleased) {
 
 TEST(SingleInstance, RestartGivesUpAfterAboutFiveSecondsAndHandsOverToTheHolder) {
   platform::Listener held = holder();
-  const auto start = clock::now();
-  EXPECT_FALSE(claim_single_instance(true, held.port()));
-  const auto took = clock::now() - start;
-  EXPECT_GE(took, 4900ms);
-  EXPECT_LT(took, 10s);
-
   const std::string start_url = "https://zelkvoice.app/#Ab-1";
+  std::optional<platform::Listener> claimed;
+  const auto start = clock::now();
   // Nobody accepts before our wait ends: a silent holder passes for the running instance.
-  EXPECT_EQ(hand_over_start_url(start_url, held.port()), HandoffOutcome::handed_over);
+  EXPECT_EQ(settle_start_role(true, start_url, real_steps(held.port(), claimed)), StartRole::handed_over);
+  const auto took = clock::now() - start;
+  EXPECT_FALSE(claimed);
+  EXPECT_GE(took, 4900ms + handoff_answer_wait);
+  EXPECT_LT(took, 12s);
+
   std::optional<platform::Stream> handed = held.accept();
   ASSERT_TRUE(handed);
   ASSERT_TRUE(handed->set_receive_timeout(5s));
@@ -100,7 +118,7 @@ TEST(SingleInstance, HandoffToAPortWhereNothingListensGivesUp) {
   // Generous: Windows itself retries a refused loopback connect for about two seconds.
   EXPECT_LT(clock::now() - start, 10s);
   // And it left nothing behind that holds the port.
-  EXPECT_TRUE(claim_single_instance(false, port));
+  EXPECT_TRUE(claim_single_instance(port));
 }
 
 // The holder of the port, as seen by a second start: what it does with the handoff line decides.

@@ -54,15 +54,17 @@ struct Fixture : ::testing::Test {
   StartupSteps steps;
 
   Fixture() {
-    steps.claim_single_instance = [this](bool restart) {
-      log.push_back(restart ? "claim restart" : "claim");
+    steps.instance.claim = [this] {
+      log.push_back("claim");
       return claim_succeeds;
     };
-    steps.hand_over_start_url = [this](const std::string& url) {
+    steps.instance.hand_over = [this](const std::string& url) {
       log.push_back("hand over " + url);
       return handoff;
     };
-    steps.pause = [this](std::chrono::milliseconds pause) { log.push_back("pause " + std::to_string(pause.count())); };
+    steps.instance.pause = [this](std::chrono::milliseconds pause) {
+      log.push_back("pause " + std::to_string(pause.count()));
+    };
     steps.open_display = [this] { log.push_back("display"); };
     steps.program_path = [this] {
       log.push_back("program path");
@@ -100,7 +102,7 @@ struct Fixture : ::testing::Test {
     };
     steps.ui_timers = clock.timers();
     steps.on_network_back = [this](std::function<void()> callback) { network_back = std::move(callback); };
-    steps.show_warning_message = [this](const std::string& caption, const std::string& text) {
+    steps.instance.show_warning_message = [this](const std::string& caption, const std::string& text) {
       log.push_back("warning " + caption + ": " + text);
     };
     steps.missing_engine = missing_webview2_notice();
@@ -145,12 +147,21 @@ TEST_F(Fixture, SecondInstanceOnlyHandsOverOrSaysThePortIsTaken) {
     HandoffOutcome outcome;
     std::vector<std::string> log;
   };
+  // A restart's 5 s of claims come first.
+  std::vector<std::string> claims;
+  for (int attempt = 0; attempt < restart_claim_attempts; ++attempt) {
+    claims.insert(claims.end(), {"claim", "pause 100"});
+  }
+  const auto then = [&claims](std::vector<std::string> rest) {
+    rest.insert(rest.begin(), claims.begin(), claims.end());
+    return rest;
+  };
   const Case cases[] = {
-      {HandoffOutcome::handed_over, {"claim restart", "hand over https://zelkvoice.app/#T1"}},
+      {HandoffOutcome::handed_over, then({"hand over https://zelkvoice.app/#T1"})},
       // Another program answered the line.
-      {HandoffOutcome::foreign_holder, {"claim restart", "hand over https://zelkvoice.app/#T1", port_taken_warning}},
+      {HandoffOutcome::foreign_holder, then({"hand over https://zelkvoice.app/#T1", port_taken_warning})},
       // Its 5 s of claims are spent and nobody listens: said instead of vanishing.
-      {HandoffOutcome::nobody_there, {"claim restart", "hand over https://zelkvoice.app/#T1", port_taken_warning}},
+      {HandoffOutcome::nobody_there, then({"hand over https://zelkvoice.app/#T1", port_taken_warning})},
   };
   claim_succeeds = false;
   for (const Case& c : cases) {
@@ -164,8 +175,8 @@ TEST_F(Fixture, SecondInstanceOnlyHandsOverOrSaysThePortIsTaken) {
 // A bound port that nobody listens on is tried again 100 ms apart; once it is free this start runs.
 TEST_F(Fixture, ARefusedHandoffRetriesTheClaimAndRunsOnceThePortIsFree) {
   int claims = 0;
-  steps.claim_single_instance = [&](bool restart) {
-    log.push_back(restart ? "claim restart" : "claim");
+  steps.instance.claim = [&] {
+    log.push_back("claim");
     return ++claims == 3;
   };
   handoff = HandoffOutcome::nobody_there;
@@ -236,7 +247,7 @@ TEST_F(Fixture, MissingEngineLeavesTheKeyWatchStateToTheWatcher) {
 // The box says the same whatever failed; one line before it says which step, for a developer.
 TEST_F(Fixture, AFailedWebViewBuildNamesItsStepBeforeTheBox) {
   web_view_succeeds = false;
-  steps.show_warning_message = [](const std::string&, const std::string&) { std::fputs("the box\n", stderr); };
+  steps.instance.show_warning_message = [](const std::string&, const std::string&) { std::fputs("the box\n", stderr); };
   const std::pair<std::string, std::string> cases[] = {
       {"CreateCoreWebView2Controller failed: 0x80004005",
        "ZelkVoice: web view: CreateCoreWebView2Controller failed: 0x80004005\nthe box\n"},
@@ -258,7 +269,7 @@ TEST_F(Fixture, AThreadOrTheWindowThatCannotBeMadeIsAnInternalError) {
     std::fputs("web view\n", stderr);
     return {};
   };
-  steps.show_warning_message = [](const std::string&, const std::string&) { std::fputs("warning\n", stderr); };
+  steps.instance.show_warning_message = [](const std::string&, const std::string&) { std::fputs("warning\n", stderr); };
   steps.run_event_loop = [](OfflineRetry&) {
     std::fputs("run\n", stderr);
     return 0;
