@@ -23,8 +23,8 @@ if [ "${1:-}" = "--real-profile" ]; then
 fi
 
 bash scripts/install-deps.sh --linux-only
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_SERVICE_ORIGIN="http://127.0.0.1:$port" \
-  -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
+# The preset's origin is http://127.0.0.1:8765, this port.
+cmake --preset demo -B "$build" >/dev/null
 cmake --build "$build" --target zelkvoice
 program=$PWD/$build/zelkvoice
 

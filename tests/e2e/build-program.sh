@@ -6,18 +6,17 @@
 #   build-program.sh SOURCE_DIR OUT_DIR
 set -euo pipefail
 src=$1
-out=$2
-mkdir -p "$out"
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 key=$out/test-update-key.pem
 [ -f "$key" ] || openssl genpkey -algorithm ed25519 -out "$key" 2>/dev/null
 public_hex=$(openssl pkey -in "$key" -pubout -outform DER | tail -c 32 | od -An -v -tx1 | tr -d ' \n')
-cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELK_SERVICE_ORIGIN=http://127.0.0.1:8765 -DZELK_SELF_UPDATE=ON -DZELK_UPDATE_PUBLIC_KEY="$public_hex" \
-  -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
+cd "$src"
+# The presets say what each build is (CMakePresets.json); OUT_DIR says where it goes.
+cmake --preset e2e -B "$out/build" -DZELK_UPDATE_PUBLIC_KEY="$public_hex" >/dev/null
 cmake --build "$out/build" --target zelkvoice
 # The same program for a service on https (the certificate tests serve it with a self-signed one).
-cmake -S "$src" -B "$out/tls-build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELK_SERVICE_ORIGIN=https://127.0.0.1:8443 -DZELK_SELF_UPDATE=OFF -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF \
-  >/dev/null
+cmake --preset e2e-tls -B "$out/tls-build" >/dev/null
 cmake --build "$out/tls-build" --target zelkvoice
-cc -O2 -Wall -Wextra -o "$out/x11_helper" "$(dirname "$0")/x11_helper.c" -lX11
+cc -O2 -Wall -Wextra -o "$out/x11_helper" "$here/x11_helper.c" -lX11

@@ -6,10 +6,11 @@ set -euo pipefail
 # A strict umask, so the modes in the package cannot come from whoever builds it.
 umask 077
 src=$1
-out=$2
-cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELK_SERVICE_ORIGIN=http://127.0.0.1:8765 -DZELK_SELF_UPDATE=OFF \
-  -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+cd "$src"
+# The preset says what the build is (CMakePresets.json); OUT_DIR says where it goes.
+cmake --preset package -B "$out" >/dev/null
 rm -f "$out"/zelkvoice_*.deb
 jobs=$(nproc)
 cmake --build "$out" --target package --parallel $((jobs < 6 ? jobs : 6))
