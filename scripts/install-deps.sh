@@ -39,7 +39,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   libsodium-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev libxi-dev
   nginx xdg-utils desktop-file-utils python3 iproute2 util-linux procps time
-  dpkg-dev lintian libglib2.0-bin
+  dpkg-dev lintian libglib2.0-bin nodejs
 )
 # The Windows programs: the cross tool chain, Wine to test them, what cross-builds libsodium, and
 # osslsigncode and openssl, which sign releases with Authenticode (and make the tests' certificates),
