@@ -243,6 +243,17 @@ def a_port_held_by_ended_connections_or_a_late_listener_is_waited_for(s):
     stop_the_app(s)
 
 
+def closing_the_box_ends_the_start(s, app, dialogs):
+    """The start that cannot run waits for its box, shows nothing else, ends with 0 once the box is
+    closed, and wrote nothing."""
+    check(app.poll() is None, "the app must wait for the box to be closed")
+    check(all(window in dialogs for window in s.visible_windows()), "a window besides the message box")
+    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+    s.x("xdotool", "key", "Return")
+    check(harness.wait_exit(app, 10) == 0, "exit code")
+    check(not os.path.exists(s.data_folder), "a start that could not run wrote its data folder")
+
+
 def a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box(s):
     s.start_server()
     # Linux keeps such a port from every listener for up to 60 s: after 5 s of tries, the box. (Last
@@ -253,12 +264,7 @@ def a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box(s):
     dialogs = s.wait_dialogs(20, "no message box titled ZelkVoice")
     waited = time.monotonic() - started
     check(4.5 <= waited, f"the box came after {waited:.1f} s, before the tries were over")
-    check(app.poll() is None, "the app must wait for the box to be closed")
-    check(all(window in dialogs for window in s.visible_windows()), "a window besides the message box")
-    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
-    s.x("xdotool", "key", "Return")
-    check(harness.wait_exit(app, 10) == 0, "exit code")
-    check(not os.path.exists(s.data_folder), "a start that could not run wrote its data folder")
+    closing_the_box_ends_the_start(s, app, dialogs)
 
 
 def a_foreign_server_on_the_port_gets_the_message_box(s):
@@ -288,12 +294,7 @@ def a_foreign_server_on_the_port_gets_the_message_box(s):
     server.join(5)
     foreign.close()
     check(received == [(harness.HOME_URL + "\n").encode()], f"the foreign server read {received!r}")
-    check(app.poll() is None, "the app must wait for the box to be closed")
-    check(all(window in dialogs for window in s.visible_windows()), "a window besides the message box")
-    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
-    s.x("xdotool", "key", "Return")
-    check(harness.wait_exit(app, 10) == 0, "exit code")
-    check(not os.path.exists(s.data_folder), "a start that could not run wrote its data folder")
+    closing_the_box_ends_the_start(s, app, dialogs)
 
 
 if __name__ == "__main__":

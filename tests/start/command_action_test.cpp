@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "product/build_facts.h"
-
 namespace zelk {
 namespace {
 
@@ -53,7 +51,8 @@ TEST(ReadCommandAction, TakesTheRemoversTwoArgumentsOnlyWhenBothAreThere) {
             Kind::uninstall);
 }
 
-TEST(UsageAndVersionText, NameEveryOptionAndTheVersion) {
+// The version line is checked against project(VERSION) by the programs' own tests (--version).
+TEST(UsageText, NamesEveryOptionButTheInternalOne) {
   const std::string usage = usage_text();
   for (const char* needed : {"zelkvoice://pair/", "--tray", "--restart", "--uninstall", "--quiet", "--version",
                              "--help"}) {
@@ -61,7 +60,6 @@ TEST(UsageAndVersionText, NameEveryOptionAndTheVersion) {
   }
   EXPECT_EQ(usage.find("--finish-uninstall"), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
-  EXPECT_EQ(version_text(), std::string("ZelkVoice ") + build_facts::version + "\n");
 }
 
 }  // namespace
