@@ -8,7 +8,7 @@
 #include "platform/linux/web_extension/messages.h"
 #include "platform/linux/web_extension_host.h"
 #include "platform/linux/web_view_downloads.h"
-#include "platform/linux/web_view_state.h"
+#include "platform/linux/web_view.h"
 
 namespace zelk::platform::webkit {
 
