@@ -1,6 +1,8 @@
-#include "platform/linux/web_view_downloads.h"
-
+// The WebKitGTK view's guards: downloads, logins, certificates, the page's dialogs and
+// permissions. Each refuses what the app does not let through and hands the rest on.
 #include <string_view>
+
+#include "platform/linux/web_view.h"
 
 namespace zelk::platform {
 namespace {
@@ -33,6 +35,26 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   if (*handler && url != nullptr && referer != nullptr) (*handler)(url, referer);
 }
 
+gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+  if (webkit_authentication_request_is_for_proxy(request)) return FALSE;
+  const auto* may_ask = static_cast<const std::function<bool(const std::string&)>*>(data);
+  if (*may_ask && (*may_ask)(login_server_url(request))) return FALSE;  // the engine's dialog
+  webkit_authentication_request_cancel(request);
+  return TRUE;
+}
+
+PermissionKind permission_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    WebKitUserMediaPermissionRequest* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::camera;
+    if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::microphone;
+    return PermissionKind::other;
+  }
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::notifications;
+  return PermissionKind::other;
+}
+
 }  // namespace
 
 bool is_attachment(WebKitURIResponse* response) {
@@ -57,4 +79,60 @@ void cancel_every_download(WebKitWebContext* context, const DownloadHandler* han
                    const_cast<void*>(static_cast<const void*>(handler)));
 }
 
+std::string login_server_url(WebKitAuthenticationRequest* request) {
+  WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+  if (origin == nullptr) return {};
+  gchar* text = webkit_security_origin_to_string(origin);
+  webkit_security_origin_unref(origin);
+  std::string url = text != nullptr ? std::string(text) + "/" : std::string();
+  g_free(text);
+  return url;
+}
+
+void guard_logins(WebKitWebView* view, const std::function<bool(const std::string& server_url)>* may_ask) {
+  g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate),
+                   const_cast<void*>(static_cast<const void*>(may_ask)));
+}
+
+void dismiss_script_dialog(WebKitScriptDialog* dialog) {
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+  // No frame may hold the page where it is.
+  if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+  // A prompt without a text set returns null.
+}
+
+namespace webkit {
+
+// The engine's own page would only say so; the app's says so in German and offers no way on.
+gboolean ViewState::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  const std::string url = uri != nullptr ? uri : "";
+  if (impl->filter(url) == NavigationDecision::cancel) return TRUE;
+  if (impl->builder.on_load_failed) impl->builder.on_load_failed(url, LoadFailure::certificate);
+  return TRUE;
+}
+
+// Frames the app does not trust have no dialogs left (the extension took them); this is the
+// second line, on the top-level document, and the app's own look for the service's.
+gboolean ViewState::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  if (!impl->builder.may_show_script_dialog || !impl->builder.may_show_script_dialog(impl->current_uri())) {
+    dismiss_script_dialog(dialog);
+    return TRUE;
+  }
+  show_script_dialog(window_of(impl->view), dialog,
+                     {impl->builder.script_dialog_title, impl->builder.leave_page_question});
+  return TRUE;
+}
+
+gboolean ViewState::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  if (!impl->builder.on_permission) return FALSE;
+  if (!impl->builder.on_permission(permission_kind(request), impl->current_uri())) return FALSE;
+  webkit_permission_request_allow(request);
+  return TRUE;
+}
+
+}  // namespace webkit
 }  // namespace zelk::platform
