@@ -102,8 +102,10 @@ struct ScriptDialogTexts {
   std::string leave_page_question;
 };
 
-// Answers `dialog` (alert, confirm, prompt, the question before leaving) with a modal dialog over
-// `parent`, titled `texts.title`.
+// Shows a modal dialog over `parent`, titled `texts.title`, for `dialog` (alert, confirm, prompt,
+// the question before leaving) and returns at once: the page's script waits until the user answers,
+// while the app's loop goes on (no loop nested in the engine's signal). A dialog still open when
+// `parent` goes is closed unanswered.
 void show_script_dialog(GtkWindow* parent, WebKitScriptDialog* dialog, const ScriptDialogTexts& texts);
 
 // Puts the view into `window` as its only child and gives it the keyboard focus.
