@@ -11,7 +11,8 @@
 // - document-start scripts in the top frame
 // - downloads cancelled everywhere; logins refused to all but the allowed servers
 // - certificate errors reported as such, with no way to go on
-// - the page's dialogs drawn by the app; media requests decided on the top-level address
+// - the page's dialogs drawn by the app, answered without a loop nested in the engine's signal
+// - media requests decided on the top-level address
 // - the end of the web process, failed top-level loads, script evaluation, a fragment changed
 //   in place, local pages; a failed build names its step and the GLib error
 //
