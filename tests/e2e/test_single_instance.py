@@ -200,6 +200,30 @@ def a_link_handed_over_while_the_first_page_loads_reaches_it(s):
         stop_the_app(s)
 
 
+def a_link_handed_over_while_an_alert_is_up_reaches_the_page_after_it(s):
+    # The alert holds the page's script; the app's loop goes on and takes the link meanwhile.
+    s.write_page("""<script>
+      window.addEventListener('hashchange', function () {
+        if (location.hash !== '#Alert') return;
+        alert('Einen Moment');
+        report('alert returned');
+      });</script>""")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    check(harness.wait_exit(s.start_app("zelkvoice://pair/Alert"), 5) == 0, "second start with the first link")
+    dialogs = s.wait_dialogs(10, "the page's alert shows no dialog")
+    check(harness.wait_exit(s.start_app("zelkvoice://pair/After"), 5) == 0, "second start while the alert is up")
+    check(s.visible_dialogs() == dialogs, "the alert did not stay up for the link")
+    check("alert returned" not in s.report_lines(), "the alert returned unanswered")
+    s.x("xdotool", "windowfocus", "--sync", str(dialogs[0]))
+    s.x("xdotool", "key", "Return")
+    s.wait_report("hash #After")
+    seen = [line for line in s.report_lines() if line.startswith(("hash ", "alert "))]
+    check(seen == ["hash #Alert", "alert returned", "hash #After"], f"the page saw {seen!r}")
+    harness.wait_until(lambda: not s.visible_dialogs(), 5, "the answered alert stays up")
+
+
 def socket_on_the_port(reuse_later):
     """A socket bound to 127.0.0.1:47812. It binds with SO_REUSEADDR, past the TIME-WAIT that
     earlier tests' handoffs left (the app's listener allows reuse), then keeps the option only
@@ -300,6 +324,7 @@ def a_foreign_server_on_the_port_gets_the_message_box(s):
 if __name__ == "__main__":
     harness.run([later_starts_hand_over_and_bring_the_window_to_the_front, the_game_pairs_through_the_bridge,
                  a_link_handed_over_while_the_first_page_loads_reaches_it,
+                 a_link_handed_over_while_an_alert_is_up_reaches_the_page_after_it,
                  a_port_held_by_ended_connections_or_a_late_listener_is_waited_for,
                  a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running,
                  idle_clients_do_not_hold_up_the_game_or_a_pairing_link,
