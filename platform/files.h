@@ -70,8 +70,8 @@ bool write_file_atomically(const Path& file, std::string_view bytes, FileMode mo
 enum class FileEdit {
   unchanged,  // `edit` gave the same bytes back: nothing was written
   rewritten,
-  missing,    // nothing under the name (or a link to nothing)
-  failed,     // not a plain file, or it cannot be opened for writing or written: see the caller
+  missing,  // nothing under the name (or a link to nothing)
+  failed,   // not a plain file, or it cannot be opened for writing or written: see the caller
 };
 
 // Opens the file the name leads to (through links) for reading and writing, hands its bytes to

@@ -71,8 +71,8 @@ void make_default_handler(const XdgFolders& folders) {
     return set_default_application(text, url_scheme_mime_type, url_handler_entry_name);
   });
   if (edit != platform::FileEdit::missing) return;
-  (void)write_file_atomically(write_target(list), set_default_application("", url_scheme_mime_type, url_handler_entry_name),
-                              entry_mode);
+  const std::string created = set_default_application("", url_scheme_mime_type, url_handler_entry_name);
+  (void)write_file_atomically(write_target(list), created, entry_mode);
 }
 
 void install_icon(const std::string& program_path, const XdgFolders& folders) {

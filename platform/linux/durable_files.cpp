@@ -77,9 +77,9 @@ FileEdit edit_file_in_place(const Path& file, const std::function<std::string(co
   if (!before) return FileEdit::failed;
   const std::string after = edit(*before);
   if (after == *before) return FileEdit::unchanged;
-  const std::size_t common =
-      static_cast<std::size_t>(std::mismatch(before->begin(), before->begin() + std::min(before->size(), after.size()),
-                                             after.begin()).first - before->begin());
+  const std::size_t common = static_cast<std::size_t>(
+      std::mismatch(before->begin(), before->begin() + std::min(before->size(), after.size()), after.begin()).first -
+      before->begin());
   bool ok = write_all_at(fd.get(), after.data() + common, after.size() - common, static_cast<off_t>(common)) &&
             ::ftruncate(fd.get(), static_cast<off_t>(after.size())) == 0 && ::fsync(fd.get()) == 0;
   ok = fd.close() && ok;

@@ -7,8 +7,8 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,8 +104,8 @@ bool runs_program(int pid, const Path& program) {
   const std::string exe = proc_path(pid, "exe");
   struct stat running {};
   struct stat wanted {};
-  if (::stat(exe.c_str(), &running) == 0 && ::stat(program.c_str(), &wanted) == 0 &&
-      running.st_dev == wanted.st_dev && running.st_ino == wanted.st_ino) {
+  if (::stat(exe.c_str(), &running) == 0 && ::stat(program.c_str(), &wanted) == 0 && running.st_dev == wanted.st_dev &&
+      running.st_ino == wanted.st_ino) {
     return true;
   }
   return link_text(exe) == program.string() + " (deleted)";
