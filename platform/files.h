@@ -4,6 +4,7 @@
 // std::filesystem and no iostreams in the Windows programs (see platform/path.h).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,20 @@ bool sync_folder(const Path& folder);
 // `file`, so a reader never sees a half-written file; missing parent folders are made. False (and
 // no new file left) on any failure.
 bool write_file_atomically(const Path& file, std::string_view bytes, FileMode mode);
+
+enum class FileEdit {
+  unchanged,  // `edit` gave the same bytes back: nothing was written
+  rewritten,
+  missing,  // nothing under the name (or a link to nothing)
+  failed,   // not a plain file, or it cannot be opened for writing or written: see the caller
+};
+
+// Opens the file the name leads to (through links) for reading and writing, hands its bytes to
+// `edit` and writes what differs back into that same file, then flushes it to the disk. The file
+// stays the one it was: a link still leads to it, a hard link sees the new text, and its mode and
+// owner stay (a user's list that is private stays private). Only the bytes from the first
+// difference on are written, then the length is set.
+FileEdit edit_file_in_place(const Path& file, const std::function<std::string(const std::string&)>& edit);
 
 // True when nothing is left under the name (also when nothing was there).
 bool remove_file(const Path& file);

@@ -40,7 +40,8 @@ class MainWindow {
 class LoopHandler {
  public:
   virtual ~LoopHandler() = default;
-  // The user asked to close the main window; the window stays until the handler acts.
+  // The user asked to close the main window (Linux: or the process got SIGTERM, as the uninstall
+  // sends); the window stays until the handler acts.
   virtual void close_requested() = 0;
   // The waker fired at least once since the last call.
   virtual void woken() = 0;

@@ -10,6 +10,8 @@ inline constexpr char url_handler_entry_name[] = "zelkvoice-url-handler.desktop"
 inline constexpr char launcher_entry_name[] = "ZelkVoice.desktop";
 inline constexpr char url_scheme_mime_type[] = "x-scheme-handler/zelkvoice";
 inline constexpr char icon_name[] = "zelkvoice";
+// The Linux program ships its icon beside itself; the launcher names it by its theme name.
+inline constexpr char shipped_icon_file_name[] = "zelkvoice.png";
 
 // One argument of an Exec key, before the key file's own escaping: double-quoted when it holds a
 // reserved character (or is empty), with '"', '`', '$' and '\' escaped inside the quotes, and

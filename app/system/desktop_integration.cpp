@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 constexpr FileMode entry_mode = FileMode::data;
 // Desktop folders only run launchers that are marked executable.
 constexpr FileMode executable_entry_mode = FileMode::program;
-// The Linux program ships its icon beside itself; the launcher names it by theme name.
-constexpr char shipped_icon_name[] = "zelkvoice.png";
 
 // The whole file; empty text when it does not exist; nothing when it exists but cannot be read.
 std::optional<std::string> read_file_or_empty(const fs::path& path) {
@@ -66,22 +64,23 @@ EntryWrite write_entry(const fs::path& path, const std::string& content, FileMod
 }
 
 void make_default_handler(const XdgFolders& folders) {
-  const fs::path list = write_target(folders.config_home / "mimeapps.list");
-  // An unreadable list is left alone rather than replaced by one holding only our line.
-  const std::optional<std::string> text = read_file_or_empty(list);
-  if (!text) return;
-  const std::string updated = set_default_application(*text, url_scheme_mime_type, url_handler_entry_name);
-  if (updated != *text) (void)write_file_atomically(list, updated, entry_mode);
+  const fs::path list = folders.config_home / "mimeapps.list";
+  // The user's list is written into in place: a link to it, a hard link, its mode and owner stay.
+  // An unreadable one is left alone rather than replaced by one holding only our line.
+  const platform::FileEdit edit = platform::edit_file_in_place(list, [](const std::string& text) {
+    return set_default_application(text, url_scheme_mime_type, url_handler_entry_name);
+  });
+  if (edit != platform::FileEdit::missing) return;
+  const std::string created = set_default_application("", url_scheme_mime_type, url_handler_entry_name);
+  (void)write_file_atomically(write_target(list), created, entry_mode);
 }
 
 void install_icon(const std::string& program_path, const XdgFolders& folders) {
   const auto folder = program_folder(program_path);
   if (!folder) return;
-  const std::optional<std::string> icon = read_file_or_empty(*folder / shipped_icon_name);
+  const std::optional<std::string> icon = read_file_or_empty(*folder / shipped_icon_file_name);
   if (!icon || icon->empty()) return;
-  const fs::path target =
-      folders.data_home / "icons" / "hicolor" / "64x64" / "apps" / (std::string(icon_name) + ".png");
-  (void)write_entry(target, *icon, entry_mode);
+  (void)write_entry(installed_icon_path(folders.data_home), *icon, entry_mode);
 }
 
 // The launcher a package installed, where the desktop looks for it (the first one of that name

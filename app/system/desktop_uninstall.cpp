@@ -1,8 +1,9 @@
 #include "app/system/uninstall_integration.h"
 
 #include <cstdio>
-#include <system_error>
 
+#include "app/core/folders.h"
+#include "app/core/single_instance.h"
 #include "app/system/desktop_entry.h"
 #include "app/system/first_run.h"
 #include "app/system/mimeapps.h"
@@ -11,6 +12,7 @@
 #include "app/webview/window_settings.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/port_holder.h"
 
 // Linux: the desktop entries, the mimeapps.list line, the icon and the autostart entry the app
 // wrote (desktop_integration.cpp), the first-run marker and the web view's data. The program and
@@ -29,16 +31,32 @@ bool remove_own_entry(const Path& entry, const std::string& program_path) {
   return platform::remove_file(entry);
 }
 
+// Written back into the very file, whatever links lead to it and whatever its mode; where that
+// cannot be done, the line stays and the uninstall says so.
 bool remove_default_handler_line(const Path& list) {
-  if (!platform::path_exists(list)) return true;
-  // A dotfile manager's symlink stays a symlink: the file it points at is changed instead.
-  std::error_code error;
-  Path target = std::filesystem::weakly_canonical(list, error);
-  if (error) target = list;
-  const std::optional<std::string> text = platform::read_file(target);
-  if (!text) return false;
-  const std::string kept = remove_default_application(*text, url_scheme_mime_type, url_handler_entry_name);
-  return kept == *text || platform::write_file_atomically(target, kept, platform::FileMode::data);
+  const platform::FileEdit edit = platform::edit_file_in_place(list, [](const std::string& text) {
+    return remove_default_application(text, url_scheme_mime_type, url_handler_entry_name);
+  });
+  return edit != platform::FileEdit::failed;
+}
+
+// Only the icon the program puts there (the one shipped beside it, byte for byte): an icon of the
+// user's own under that name stays.
+bool remove_own_icon(const Path& icon, const std::string& program_path) {
+  if (!platform::path_exists(icon)) return true;
+  const std::optional<std::string> installed = platform::read_file(icon);
+  if (!installed) return false;
+  const auto folder = program_folder(program_path);
+  const std::optional<std::string> shipped =
+      folder ? platform::read_file(*folder / shipped_icon_file_name) : std::nullopt;
+  if (!shipped || *shipped != *installed) return true;
+  return platform::remove_file(icon);
+}
+
+// What it holds would stay, and it would write its entries again at its next start.
+bool close_running_instance(const std::string& program_path) {
+  return platform::end_port_holder(single_instance_port, path_from_utf8(program_path), running_instance_close_limit) !=
+         platform::PortHolderEnd::still_running;
 }
 
 Path desktop_of(const XdgFolders& folders) {
@@ -49,6 +67,7 @@ Path desktop_of(const XdgFolders& folders) {
 UninstallSteps desktop_steps(const std::string& program_path, const Path& data_folder,
                              const std::optional<XdgFolders>& folders, const UninstallDialogs& dialogs) {
   UninstallSteps steps;
+  steps.close_running_instance = [program_path] { return close_running_instance(program_path); };
   if (folders) {
     const Path applications = folders->data_home / "applications";
     steps.removals = {
@@ -56,11 +75,7 @@ UninstallSteps desktop_steps(const std::string& program_path, const Path& data_f
          [=] { return remove_own_entry(applications / url_handler_entry_name, program_path); }},
         {"the mimeapps.list line", [=] { return remove_default_handler_line(folders->config_home / "mimeapps.list"); }},
         {"the launcher", [=] { return remove_own_entry(applications / launcher_entry_name, program_path); }},
-        {"the icon",
-         [=] {
-           return platform::remove_file(folders->data_home / "icons" / "hicolor" / "64x64" / "apps" /
-                                        (std::string(icon_name) + ".png"));
-         }},
+        {"the icon", [=] { return remove_own_icon(installed_icon_path(folders->data_home), program_path); }},
         {"the autostart entry",
          [=] { return remove_own_entry(folders->config_home / "autostart" / launcher_entry_name, program_path); }},
         {"the desktop shortcut",

@@ -25,7 +25,6 @@ using platform::Path;
 // Where Task Manager's start-up page keeps its switch for each Run value.
 constexpr char startup_approved_run_key[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 constexpr char loader_name[] = "WebView2Loader.dll";
-constexpr auto close_limit = std::chrono::seconds(10);
 
 Path beside_program(const std::string& program_path, const char* name) {
   const auto folder = program_folder(program_path);
@@ -61,7 +60,7 @@ UninstallSteps windows_steps(const std::string& program_path, const Path& data_f
   UninstallSteps steps;
   const Path web_view_folder = data_folder / web_view_data_folder_name;
   steps.close_running_instance = [web_view_folder] {
-    return platform::close_running_instance(web_view_folder, close_limit);
+    return platform::close_running_instance(web_view_folder, running_instance_close_limit);
   };
   steps.removals = {
       {"the zelkvoice protocol key", [] { return platform::delete_user_tree(url_protocol_key); }},

@@ -1,6 +1,7 @@
 #pragma once
 // Taking ZelkVoice out of the user's profile: the order, the two questions and the last box, and
 // what the exit code says. Each OS passes the removals of what it wrote.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct UninstallDialogs {
   std::function<void(const std::string& text)> tell;
   std::function<void(const std::string& text)> warn;
 };
+
+// How long the uninstall waits for a running ZelkVoice (and its web engine) to end.
+inline constexpr std::chrono::seconds running_instance_close_limit{10};
 
 struct UninstallSteps {
   // Asks the running instance to close and waits for it; false when it is still there. Empty

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/core/text.h"
+#include "app/system/desktop_entry.h"
 
 namespace zelk {
 namespace {
@@ -86,6 +87,10 @@ platform::Path desktop_folder(std::string_view user_dirs_text, const platform::P
     user_dirs_text.remove_prefix(end + 1);
   }
   return found.value_or(home / "Desktop");
+}
+
+platform::Path installed_icon_path(const platform::Path& data_home) {
+  return data_home / "icons" / "hicolor" / "64x64" / "apps" / (std::string(icon_name) + ".png");
 }
 
 }  // namespace zelk

@@ -26,4 +26,7 @@ std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment);
 // quotes, '\' escaping the next character); $HOME/Desktop when it is not given there.
 platform::Path desktop_folder(std::string_view user_dirs_text, const platform::Path& home);
 
+// Where the program puts its icon for the launcher: the user's hicolor theme, 64 pixels.
+platform::Path installed_icon_path(const platform::Path& data_home);
+
 }  // namespace zelk

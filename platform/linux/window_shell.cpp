@@ -1,7 +1,9 @@
 #include "platform/window_shell.h"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -201,14 +203,20 @@ struct WindowShell::Impl {
     return G_SOURCE_CONTINUE;
   }
 
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    Impl* impl = static_cast<Impl*>(data);
-    if (impl->handler != nullptr) {
-      impl->handler->close_requested();
+  void request_close() {
+    if (handler != nullptr) {
+      handler->close_requested();
     } else {
-      impl->close_pending = true;
+      close_pending = true;
     }
+  }
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<Impl*>(data)->request_close();
     return TRUE;  // the window stays; the handler hides it and ends the process later
+  }
+  static gboolean on_terminate(gpointer data) {
+    static_cast<Impl*>(data)->request_close();
+    return G_SOURCE_CONTINUE;
   }
 };
 
@@ -216,7 +224,11 @@ std::unique_ptr<WindowShell> WindowShell::create() {
   // The key watcher polls X11, and focus timestamps come from the X server.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::unique_ptr<WindowShell>(new WindowShell(std::make_unique<Impl>()));
+  auto shell = std::unique_ptr<WindowShell>(new WindowShell(std::make_unique<Impl>()));
+  // SIGTERM, which the uninstall sends (and a session that ends), asks to close like the close
+  // button, so the page says goodbye. The shell lives as long as the process.
+  g_unix_signal_add(SIGTERM, Impl::on_terminate, shell->impl_.get());
+  return shell;
 }
 
 WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

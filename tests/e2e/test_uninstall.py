@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """zelkvoice --uninstall: the per-user entries the program wrote go, the user's own lines and files
-stay; the GTK question box; --help and --version."""
+stay (a linked list stays that file, the user's own icon stays); a running app is closed first, and
+one that does not end keeps everything; the GTK question box; --help and --version."""
 import os
+import shutil
+import signal
+import stat
 import subprocess
 
 import harness
@@ -10,6 +14,8 @@ from harness import check
 MIMEAPPS_OTHERS = ("# the user's own\n[Default Applications]\ntext/html=firefox.desktop\n\n"
                    "[Added Associations]\nimage/png=eog.desktop;\n")
 OUR_LINE = "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;"
+# The icon a copy of the program ships beside itself and puts into the profile for its launcher.
+SHIPPED_ICON = os.path.join(harness.SOURCE, "assets", "zelkvoice-64.png")
 
 
 class Profile:
@@ -24,14 +30,17 @@ class Profile:
                         os.path.join(applications, "ZelkVoice.desktop"),
                         os.path.join(config, "autostart", "ZelkVoice.desktop"),
                         os.path.join(s.home, "Desktop", "ZelkVoice.desktop")]
+        self.icon = os.path.join(s.data_home, "icons", "hicolor", "64x64", "apps", "zelkvoice.png")
+        self.entries.append(self.icon)
         self.marker = os.path.join(s.data_folder, "startmenu")
         self.web_view = os.path.join(s.data_folder, "webview")
+        shutil.copy(SHIPPED_ICON, os.path.join(s.program_dir, "zelkvoice.png"))
 
     def fill(self):
         """Starts the app on a page that asks for autostart and the desktop shortcut, with a
         mimeapps.list that holds the user's own lines; returns the app once all is written."""
         os.makedirs(os.path.dirname(self.mimeapps), exist_ok=True)
-        with open(self.mimeapps, "w") as out:
+        with open(self.mimeapps, "w") as out:  # into the file a test's link leads to
             out.write(MIMEAPPS_OTHERS)
         self.s.write_page("<script>ipc.postMessage('auto 1'); ipc.postMessage('shortcut'); report('asked');</script>")
         self.s.start_server()
@@ -41,6 +50,7 @@ class Profile:
                            f"not every entry was written: {[e for e in self.entries if not os.path.exists(e)]}")
         check(OUR_LINE in open(self.mimeapps).read(), "the app did not make itself the link handler")
         check(os.path.exists(self.marker) and os.path.isdir(self.web_view), "no marker or web view data")
+        check(open(self.icon, "rb").read() == open(SHIPPED_ICON, "rb").read(), "the icon is not the shipped one")
         return app
 
     def check_removed(self):
@@ -152,8 +162,70 @@ def help_and_version_print_and_start_nothing(s):
     check(not os.path.exists(s.data_home), "the program wrote into the profile")
 
 
+def a_linked_private_list_and_the_users_own_icon_stay_as_they_were(s):
+    # A dotfile manager's link into a private list that has a second name; an icon the user put in
+    # place of the installed one. The list's line goes from that very file; the icon stays.
+    profile = Profile(s)
+    real = os.path.join(s.home, "dotfiles", "mimeapps.list")
+    second_name = real + ".orig"
+    os.makedirs(os.path.dirname(real))
+    with open(real, "w") as out:
+        out.write(MIMEAPPS_OTHERS)
+    os.chmod(real, 0o600)
+    owner = 4242 if os.geteuid() == 0 else os.geteuid()  # root gives it to someone else
+    os.chown(real, owner, owner)
+    os.link(real, second_name)
+    os.makedirs(os.path.dirname(profile.mimeapps), exist_ok=True)
+    os.symlink(real, profile.mimeapps)
+    before = os.stat(real)
+    app = profile.fill()
+    close_app(s, app)
+    own_icon = b"the user's own picture"
+    with open(profile.icon, "wb") as out:
+        out.write(own_icon)
+    profile.entries.remove(profile.icon)
+
+    check(harness.wait_exit(profile.uninstall("--quiet"), 20) == 0, "exit code")
+    profile.check_removed()
+    after = os.stat(real)
+    check(os.path.islink(profile.mimeapps), "the link was replaced")
+    check(after.st_ino == before.st_ino, "the list is another file now")
+    check(stat.S_IMODE(after.st_mode) == 0o600, f"the list's mode is {stat.S_IMODE(after.st_mode):o}")
+    check(after.st_uid == owner, f"the list belongs to {after.st_uid}")
+    check(open(second_name).read() == MIMEAPPS_OTHERS, f"the second name reads {open(second_name).read()!r}")
+    check(open(profile.icon, "rb").read() == own_icon, "the user's own icon was removed or changed")
+
+
+def a_running_app_is_closed_first_and_its_page_says_goodbye(s):
+    profile = Profile(s)
+    app = profile.fill()
+    check(harness.wait_exit(profile.uninstall("--quiet"), 30) == 0, "exit code")
+    # Ended before the uninstall did, through its close sequence.
+    check(app.poll() == 0, f"the app is still running or ended with {app.poll()}")
+    s.wait_report("zelkBye", timeout=1)
+    profile.check_removed()
+    check(os.path.isdir(profile.web_view), "the quiet uninstall removed the web view's data")
+
+
+def an_app_that_does_not_end_keeps_everything(s):
+    # A stopped process stands for one that hangs: the uninstall waits its 10 s and removes nothing.
+    profile = Profile(s)
+    app = profile.fill()
+    os.kill(app.pid, signal.SIGSTOP)
+    result = subprocess.run([s.program, "--uninstall", "--quiet"], env=s.env, capture_output=True, text=True,
+                            timeout=60)
+    check(result.returncode == 1, f"exit code {result.returncode}")
+    check("the running ZelkVoice did not close" in result.stderr, f"stderr {result.stderr!r}")
+    left = [entry for entry in profile.entries + [profile.marker] if not os.path.exists(entry)]
+    check(not left, f"removed although the app still runs: {left}")
+    check(OUR_LINE in open(profile.mimeapps).read(), "the mimeapps.list line went")
+    check(app.poll() is None, "the stopped app ended")
+
+
 if __name__ == "__main__":
     harness.run([quiet_uninstall_removes_the_entries_and_keeps_the_data, yes_to_both_questions_removes_the_data_too,
                  no_to_the_data_keeps_it_and_no_at_first_removes_nothing,
                  without_a_display_the_questions_are_not_taken_for_no, an_entry_of_another_program_stays,
+                 a_linked_private_list_and_the_users_own_icon_stay_as_they_were,
+                 a_running_app_is_closed_first_and_its_page_says_goodbye, an_app_that_does_not_end_keeps_everything,
                  help_and_version_print_and_start_nothing])

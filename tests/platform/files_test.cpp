@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 #include "tests/support/files.h"
@@ -151,6 +153,93 @@ TEST(Files, WriteNewRefusesATakenNameAndReadsBackWhole) {
   EXPECT_EQ(write_new_file(temp.path() / "missing" / "x.exe", bytes, 1), NewFileWrite::failed);
   EXPECT_FALSE(read_file(temp.path() / "missing.exe").has_value());
 }
+
+
+TEST(Files, EditInPlaceWritesIntoTheSameFile) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+    FileEdit outcome;
+  } cases[] = {
+      {"a line out of the middle", "[a]\nx=1\ny=2\nz=3\n", "[a]\nx=1\nz=3\n", FileEdit::rewritten},
+      {"a line added at the end", "[a]\nx=1\n", "[a]\nx=1\ny=2\n", FileEdit::rewritten},
+      {"the first byte changed", "abc", "xbc", FileEdit::rewritten},
+      {"emptied", "x=1\n", "", FileEdit::rewritten},
+      {"from empty", "", "x=1\n", FileEdit::rewritten},
+      {"the same bytes", "x=1\r\n", "x=1\r\n", FileEdit::unchanged},
+      {"larger than one read", std::string(40000, 'a') + "tail", std::string(39999, 'a') + "tail", FileEdit::rewritten},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder temp;
+    const std::filesystem::path file = temp.path() / "mimeapps.list";
+    ASSERT_TRUE(write_file(file, c.before));
+    std::string seen;
+    EXPECT_EQ(edit_file_in_place(file, [&](const std::string& text) {
+                seen = text;
+                return c.after;
+              }),
+              c.outcome)
+        << c.name;
+    EXPECT_EQ(seen, c.before) << c.name;
+    EXPECT_EQ(testing::read_file(file), c.after) << c.name;
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"mimeapps.list"}) << c.name << ": nothing beside it";
+  }
+}
+
+TEST(Files, EditInPlaceOfNothingOrOfNoPlainFile) {
+  testing::TempFolder temp;
+  const auto never = [](const std::string&) -> std::string {
+    ADD_FAILURE() << "edit called";
+    return {};
+  };
+  EXPECT_EQ(edit_file_in_place(temp.path() / "missing", never), FileEdit::missing);
+  EXPECT_EQ(edit_file_in_place(temp.path() / "no" / "folder", never), FileEdit::missing);
+  std::filesystem::create_directories(temp.path() / "folder");
+  EXPECT_EQ(edit_file_in_place(temp.path() / "folder", never), FileEdit::failed);
+  EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "folder"));
+}
+
+#ifndef _WIN32
+// What a rename over the name would lose: the link, the other names of the file, its mode and
+// owner. A fifo is refused at once, not waited on.
+TEST(Files, EditInPlaceKeepsLinksModeAndOwner) {
+  testing::TempFolder temp;
+  const std::filesystem::path real = temp.path() / "dotfiles" / "mimeapps.list";
+  const std::filesystem::path link = temp.path() / "config" / "mimeapps.list";
+  const std::filesystem::path hard = temp.path() / "dotfiles" / "backup.list";
+  std::filesystem::create_directories(real.parent_path());
+  std::filesystem::create_directories(link.parent_path());
+  ASSERT_TRUE(write_file(real, "x=1\ny=2\n"));
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  // Root may give the file away: then the owner must stay someone else.
+  const uid_t owner = ::geteuid() == 0 ? 4242 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(real.c_str(), owner, owner), 0);
+  }
+  std::filesystem::create_hard_link(real, hard);
+  std::filesystem::create_symlink("../dotfiles/mimeapps.list", link);
+  struct stat before {};
+  ASSERT_EQ(::stat(real.c_str(), &before), 0);
+
+  EXPECT_EQ(edit_file_in_place(link, [](const std::string&) { return std::string("x=1\n"); }), FileEdit::rewritten);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(testing::read_file(hard), "x=1\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(real.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_uid, owner);
+  EXPECT_EQ(names_in(real.parent_path()), (std::vector<std::string>{"backup.list", "mimeapps.list"}));
+
+  const std::filesystem::path fifo = temp.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(edit_file_in_place(fifo, [](const std::string& text) { return text + "x"; }), FileEdit::failed);
+  std::filesystem::create_symlink("nowhere", temp.path() / "dangling");
+  EXPECT_EQ(edit_file_in_place(temp.path() / "dangling", [](const std::string& text) { return text + "x"; }),
+            FileEdit::missing);
+}
+#endif
 
 }  // namespace
 }  // namespace zelk::platform

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <thread>
 
@@ -131,6 +133,36 @@ TEST(WindowShell, ACloseRequestBeforeTheLoopRunsWaitsForTheHandler) {
         shell->run(watcher);
       },
       ::testing::ExitedWithCode(42), "");
+}
+
+// SIGTERM, which the uninstall sends, is a close request like the close button's, whether it comes
+// before the loop runs or while it runs. Exit code 42: the handler had it, and the window stayed.
+struct TermWatcher final : LoopHandler {
+  void* window = nullptr;
+  void close_requested() override { std::_Exit(gtk_widget_get_visible(GTK_WIDGET(window)) ? 42 : 43); }
+  void woken() override { ::raise(SIGTERM); }
+};
+
+TEST(WindowShell, SigtermIsACloseRequest) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool before_run : {true, false}) {
+    EXPECT_EXIT(
+        {
+          std::unique_ptr<WindowShell> shell = make_shell();
+          if (!shell->build_main_window(small_window())) std::_Exit(91);
+          TermWatcher watcher;
+          watcher.window = shell->native_window();
+          if (before_run) {
+            ::raise(SIGTERM);
+          } else {
+            shell->waker()();
+          }
+          shell->run(watcher);
+        },
+        ::testing::ExitedWithCode(42), "")
+        << (before_run ? "before the loop runs" : "while it runs");
+  }
 }
 
 }  // namespace

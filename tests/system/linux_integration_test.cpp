@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -460,6 +461,112 @@ TEST_F(LinuxIntegration, AnEntryThatCannotBeReadStaysAndTheExitCodeSaysSo) {
   fs::create_directories(unreadable);
   EXPECT_EQ(uninstall(program, data_folder, true), 1);
   EXPECT_TRUE(fs::is_directory(unreadable));
+}
+
+// The user's list as dotfile managers and careful users keep it: a link into a private file that
+// has a second name. The start and the uninstall write into that very file.
+TEST_F(LinuxIntegration, TheListIsWrittenIntoTheFileItsLinkNamesWithItsModeOwnerAndNames) {
+  const std::string program = (temp.path() / "bin" / "zelkvoice").string();
+  const fs::path real = temp.path() / "dotfiles" / "mimeapps.list";
+  const fs::path second_name = temp.path() / "dotfiles" / "mimeapps.list.orig";
+  const fs::path link = config_home / "mimeapps.list";
+  const std::string others = "[Default Applications]\ntext/html=firefox.desktop\n";
+  write_file(real, others);
+  fs::create_hard_link(real, second_name);
+  fs::create_directories(config_home);
+  fs::create_symlink(real, link);
+  // Root may give the file to someone else; it must stay theirs.
+  const uid_t owner = ::geteuid() == 0 ? 4242 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(real.c_str(), owner, owner), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(real.c_str(), &before), 0);
+  const auto expect_same_file = [&](const char* when) {
+    struct stat now {};
+    ASSERT_EQ(::stat(real.c_str(), &now), 0) << when;
+    EXPECT_TRUE(fs::is_symlink(link)) << when;
+    EXPECT_EQ(now.st_ino, before.st_ino) << when;
+    EXPECT_EQ(now.st_mode & 07777, 0600u) << when;
+    EXPECT_EQ(now.st_uid, owner) << when;
+    EXPECT_EQ(read_file(second_name), read_file(real)) << when << ": the second name sees the same text";
+  };
+
+  register_url_protocol(program);
+  EXPECT_EQ(read_file(real), others + "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\n");
+  expect_same_file("after the start");
+
+  EXPECT_EQ(uninstall(program, data_home / "Zelk", true), 0);
+  EXPECT_EQ(read_file(real), others);
+  expect_same_file("after the uninstall");
+  EXPECT_TRUE(temporary_leftovers().empty());
+}
+
+// A list that cannot be written in place is not replaced by another file: the line stays, and the
+// exit code says so. (A fifo stops root too; a read-only file stops everyone else.)
+TEST_F(LinuxIntegration, AListThatCannotBeWrittenInPlaceStaysAndTheExitCodeSaysSo) {
+  const std::string program = (temp.path() / "bin" / "zelkvoice").string();
+  const fs::path list = config_home / "mimeapps.list";
+  const std::string ours = "[Default Applications]\nx-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\n";
+  const struct {
+    const char* name;
+    bool fifo;
+  } cases[] = {{"a fifo behind a link", true}, {"a read-only file", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(temp.path() / "dotfiles");
+    fs::remove_all(config_home);
+    fs::create_directories(config_home);
+    if (c.fifo) {
+      fs::create_directories(temp.path() / "dotfiles");
+      ASSERT_EQ(::mkfifo((temp.path() / "dotfiles" / "list").c_str(), 0600), 0);
+      fs::create_symlink(temp.path() / "dotfiles" / "list", list);
+    } else {
+      if (::geteuid() == 0) continue;  // root writes into read-only files
+      write_file(list, ours, fs::perms::owner_read);
+    }
+    EXPECT_EQ(uninstall(program, data_home / "Zelk", true), 1);
+    if (c.fifo) {
+      EXPECT_TRUE(fs::is_symlink(list));
+      EXPECT_TRUE(fs::is_fifo(temp.path() / "dotfiles" / "list"));
+    } else {
+      EXPECT_EQ(read_file(list), ours);
+    }
+  }
+}
+
+// The icon goes only when it is the one the program put there, byte for byte; a user's own icon
+// of that name, or one the program cannot compare with, stays.
+TEST_F(LinuxIntegration, UninstallRemovesOnlyTheIconTheProgramInstalled) {
+  const fs::path folder = temp.path() / "bin";
+  const std::string program = (folder / "zelkvoice").string();
+  const fs::path icon = data_home / "icons" / "hicolor" / "64x64" / "apps" / "zelkvoice.png";
+  const struct {
+    const char* name;
+    const char* shipped;    // beside the program at the uninstall; null: none
+    std::string installed;  // in the profile at the uninstall
+    bool removed;
+  } cases[] = {
+      {"the installed icon", "PNG icon bytes", "PNG icon bytes", true},
+      {"the user's own icon", "PNG icon bytes", "the user's own picture", false},
+      {"one byte more", "PNG icon bytes", "PNG icon bytes\n", false},
+      {"no shipped icon to compare with", nullptr, "PNG icon bytes", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    fs::remove_all(data_home);
+    write_file(folder / "zelkvoice.png", "PNG icon bytes");
+    create_shortcuts(program, false);
+    ASSERT_EQ(read_file(icon), "PNG icon bytes") << c.name;
+    write_file(icon, c.installed);
+    fs::remove(folder / "zelkvoice.png");
+    if (c.shipped != nullptr) write_file(folder / "zelkvoice.png", c.shipped);
+    EXPECT_EQ(uninstall(program, data_home / "Zelk", true), 0) << c.name;
+    EXPECT_EQ(fs::exists(icon), !c.removed) << c.name;
+    if (!c.removed) {
+      EXPECT_EQ(read_file(icon), c.installed) << c.name;
+    }
+  }
 }
 
 }  // namespace
