@@ -1,6 +1,8 @@
 // The double's build and objects, driven like the app drives the real runtime: the exports, the
 // environment, the controller and the web view as created and logged, the interfaces each object
 // answers, and the failures a test asks for.
+#include <functional>
+
 #include "contract_fixture.h"
 
 namespace zelk::testing {
@@ -119,7 +121,8 @@ TEST_F(FakeWebView2Test, CreationFailsWhereTheTestAsksItTo) {
     const wchar_t* fail;
     HRESULT environment, controller;
   };
-  for (const Case& c : {Case{L"environment", E_FAIL, E_PENDING}, Case{L"controller", S_OK, E_FAIL}}) {
+  for (const Case& c : {Case{L"environment", E_FAIL, E_PENDING}, Case{L"access_denied", E_ACCESSDENIED, E_PENDING},
+                        Case{L"controller", S_OK, E_FAIL}}) {
     SCOPED_TRACE(utf8(c.fail));
     environment_ = {};
     controller_ = {};
@@ -132,6 +135,94 @@ TEST_F(FakeWebView2Test, CreationFailsWhereTheTestAsksItTo) {
     }
   }
   SetEnvironmentVariableW(L"ZELK_FAKE_WEBVIEW2_FAIL", nullptr);
+}
+
+// As the real loader without a runtime: both exports fail at once, and no handler is ever called.
+TEST_F(FakeWebView2Test, WithoutARuntimeBothExportsFailAtOnce) {
+  SetEnvironmentVariableW(L"ZELK_FAKE_WEBVIEW2_FAIL", L"no_runtime");
+  wchar_t unset[] = L"unset";
+  LPWSTR version = unset;
+  EXPECT_EQ(GetAvailableCoreWebView2BrowserVersionString(nullptr, &version), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(version, nullptr);
+  bool called = false;
+  auto* handler = new Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                              ICoreWebView2Environment*>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, [&](HRESULT, ICoreWebView2Environment*) {
+        called = true;
+        return S_OK;
+      });
+  EXPECT_EQ(CreateCoreWebView2EnvironmentWithOptions(nullptr, L"C:\\x", nullptr, handler),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  handler->Release();
+  pump_for(200ms);
+  EXPECT_FALSE(called);
+  SetEnvironmentVariableW(L"ZELK_FAKE_WEBVIEW2_FAIL", nullptr);
+}
+
+// After the browser process has ended, every call on the old objects fails and says so in the
+// log; a new environment works as the first did, and the events file goes on where it stopped.
+TEST_F(FakeWebView2Test, AnEndedBrowserProcessClosesItsObjectsAndANewEnvironmentWorks) {
+  build();
+  int failures = 0;
+  EventRegistrationToken token{};
+  auto* on_failed = new Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                                ICoreWebView2ProcessFailedEventArgs*>(
+      IID_ICoreWebView2ProcessFailedEventHandler, [&](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) {
+        ++failures;
+        return S_OK;
+      });
+  web_view_->add_ProcessFailed(on_failed, &token);
+  on_failed->Release();
+  // Both lines at once: the second waits for the next web view.
+  write_event(R"({"event":"ProcessFailed","kind":"browser_process_exited"})" "\n"
+              R"({"event":"NavigationStarting","uri":"https://service.test/after"})");
+  ASSERT_TRUE(wait_for_line(R"({"event":"ProcessFailed","done":true})"));
+  EXPECT_EQ(failures, 1);
+  const HRESULT closed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  struct Case {
+    const char* line;
+    std::function<HRESULT()> call;
+  };
+  Com<ICoreWebView2Controller> old_controller = controller_;
+  Com<ICoreWebView2Environment> old_environment = environment_;
+  Com<ICoreWebView2> old_view = web_view_;
+  const Case cases[] = {
+      {R"({"call":"ICoreWebView2.Navigate","args":[],"result":"ERROR_INVALID_STATE"})",
+       [&] { return old_view->Navigate(L"https://service.test/"); }},
+      {R"({"call":"ICoreWebView2.Reload","args":[],"result":"ERROR_INVALID_STATE"})", [&] { return old_view->Reload(); }},
+      {R"({"call":"ICoreWebView2Controller.put_Bounds","args":[],"result":"ERROR_INVALID_STATE"})",
+       [&] { return old_controller->put_Bounds(RECT{0, 0, 10, 10}); }},
+      {R"({"call":"ICoreWebView2Environment.CreateCoreWebView2Controller","args":[],"result":"ERROR_INVALID_STATE"})",
+       [&] { return old_environment->CreateCoreWebView2Controller(window_, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const size_t before = mark();
+    EXPECT_EQ(c.call(), closed);
+    EXPECT_EQ(lines_since(before), Lines{c.line});
+  }
+  EXPECT_FALSE(wait_for_line(R"({"event":"NavigationStarting","uri":"https://service.test/after","cancel":false})",
+                             0, 300ms))
+      << "a closed web view plays nothing";
+
+  environment_ = {};
+  controller_ = {};
+  web_view_ = {};
+  auto* options = new EnvironmentOptions(L"", L"");
+  ASSERT_EQ(create_environment(L"C:\\data\\webview", options), S_OK);
+  options->Release();
+  ASSERT_EQ(create_controller(), S_OK);
+  ASSERT_TRUE(web_view_);
+  EXPECT_TRUE(wait_for_line(R"({"event":"NavigationStarting","uri":"https://service.test/after","cancel":false})"));
+  const size_t before = mark();
+  EXPECT_EQ(web_view_->Navigate(L"https://service.test/again"), S_OK);
+  EXPECT_TRUE(wait_for_line(R"({"event":"NavigationStarting","uri":"https://service.test/again","cancel":false})",
+                            before));
+  const Lines all = log_lines();
+  EXPECT_EQ(std::count(all.begin(), all.end(),
+                       R"({"event":"NavigationStarting","uri":"https://service.test/after","cancel":false})"),
+            1)
+      << "the new controller goes on where the old one stopped, without playing a line twice";
 }
 
 TEST_F(FakeWebView2Test, ExportsAnswerTheirCallsAndLogThem) {

@@ -82,11 +82,13 @@ class FakeWebView2Test : public ::testing::Test {
     return Lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
   }
   // Pumps until `line` is in the log after the first `since` lines.
-  bool wait_for_line(const std::string& line, size_t since = 0) {
-    return pump_until([&] {
-      const Lines after = lines_since(since);
-      return std::find(after.begin(), after.end(), line) != after.end();
-    });
+  bool wait_for_line(const std::string& line, size_t since = 0, std::chrono::milliseconds limit = 10s) {
+    return pump_until(
+        [&] {
+          const Lines after = lines_since(since);
+          return std::find(after.begin(), after.end(), line) != after.end();
+        },
+        limit);
   }
   void write_event(const std::string& line) {
     std::ofstream(events_path_, std::ios::binary | std::ios::app) << line << "\n";
@@ -169,9 +171,11 @@ class FakeWebView2EventsTest : public FakeWebView2Test {
     auto* on_starting = new Handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                                     ICoreWebView2NavigationStartingEventArgs*>(
         IID_ICoreWebView2NavigationStartingEventHandler,
-        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
           LPWSTR uri = nullptr;
           args->get_Uri(&uri);
+          args->get_NavigationId(&started_id);
+          args->get_IsUserInitiated(&started_by_user);
           if (take_string(uri).find(L"foreign") != std::wstring::npos) args->put_Cancel(TRUE);
           return S_OK;
         });
@@ -200,6 +204,7 @@ class FakeWebView2EventsTest : public FakeWebView2Test {
         IID_ICoreWebView2WebMessageReceivedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
           LPWSTR source = nullptr, text = nullptr, json = nullptr;
+          ++messages;
           args->get_Source(&source);
           message_source = take_string(source);
           message_result = args->TryGetWebMessageAsString(&text);
@@ -216,7 +221,15 @@ class FakeWebView2EventsTest : public FakeWebView2Test {
         [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
           COREWEBVIEW2_PERMISSION_KIND kind{};
           args->get_PermissionKind(&kind);
-          if (kind == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE) args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+          if (kind == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE) {
+            args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+            // As the app decides: for this request only, not kept in the profile.
+            Com<ICoreWebView2PermissionRequestedEventArgs3> newer;
+            if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2PermissionRequestedEventArgs3,
+                                               reinterpret_cast<void**>(newer.put())))) {
+              newer->put_SavesInProfile(FALSE);
+            }
+          }
           if (kind == COREWEBVIEW2_PERMISSION_KIND_CAMERA) args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
           if (kind == COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS) {
             args->GetDeferral(held_deferral.put());  // answered later, by the test
@@ -232,6 +245,8 @@ class FakeWebView2EventsTest : public FakeWebView2Test {
         [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
           args->get_IsSuccess(&completed_success);
           args->get_WebErrorStatus(&completed_status);
+          args->get_NavigationId(&completed_id);
+          ++completions;
           return S_OK;
         });
     web_view_->add_NavigationCompleted(on_completed, &token);
@@ -246,10 +261,15 @@ class FakeWebView2EventsTest : public FakeWebView2Test {
     return lines_since(before);
   }
 
+  UINT64 started_id = 0;
+  BOOL started_by_user = FALSE;
+  int messages = 0;
   std::wstring message_source, message_text, message_json;
   HRESULT message_result = E_PENDING;
   BOOL completed_success = FALSE;
   COREWEBVIEW2_WEB_ERROR_STATUS completed_status{};
+  UINT64 completed_id = 0;
+  int completions = 0;
   Com<ICoreWebView2Deferral> held_deferral;
   std::vector<COREWEBVIEW2_SCRIPT_DIALOG_KIND> dialog_kinds;
   std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> failed_kinds;
