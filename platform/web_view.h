@@ -72,8 +72,8 @@ struct WebViewBuilder {
   // process where the engine cannot name the frame (WebKitGTK).
   AddressScope trusted_frames;
   // The engine's process that ran the page ended (crashed, killed, out of memory): the page is
-  // gone. WebView2: ProcessFailed (the render or the browser process exited); WebKitGTK:
-  // web-process-terminated.
+  // gone. WebView2: ProcessFailed (the render or the browser process exited; after the browser
+  // process the backend has first built the view again); WebKitGTK: web-process-terminated.
   std::function<void()> on_web_process_failed;
   // The top-level document's load of `url` failed. WebKitGTK: load-failed (network: connection
   // refused/reset, host not resolved, time-out, unreachable, disconnected). WebView2:
@@ -109,11 +109,16 @@ class WebView {
   virtual void show_local_page(const std::string& html) = 0;
 };
 
+// Why no view could be built, as the user is told: the engine is missing or cannot start, or the
+// engine cannot make or write its data folder (WebView2: E_ACCESSDENIED, ERROR_FILE_EXISTS).
+enum class WebViewBuildFailure { engine, data_folder };
+
 // A built web view, or the step that failed and the engine's code for it, as one line for a
 // developer: "CreateCoreWebView2Controller failed: 0x80004005".
 struct WebViewBuild {
   std::unique_ptr<WebView> view;
   std::string failure;
+  WebViewBuildFailure failure_kind = WebViewBuildFailure::engine;
 };
 
 // Fills the shell's main window with a web view and starts the first navigation. No view when the

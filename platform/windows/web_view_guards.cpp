@@ -81,7 +81,7 @@ HRESULT WebViewEvents::add_script_dialog_handler(std::function<bool(const std::s
         if (FAILED(args->get_Kind(&engine_kind))) return S_OK;
         const std::optional<ScriptDialogKind> kind = dialog_kind_for(engine_kind);
         if (!may_show || !may_show(frame) || !kind) {
-          // Unseen: an alert returns, a confirm gives false, a prompt null; the question before
+          // Unseen: an alert returns, a confirm and a prompt give false; the question before
           // leaving is answered "leave", so no frame can hold the page where it is.
           return kind == ScriptDialogKind::beforeunload ? args->Accept() : S_OK;
         }
@@ -110,6 +110,11 @@ HRESULT WebViewEvents::add_permission_handler(
         if (FAILED(args->get_PermissionKind(&kind)) || !decide) return S_OK;
         const std::string page =
             read_string(args, &ICoreWebView2PermissionRequestedEventArgs::get_Uri).value_or(std::string());
+        // Kept out of the profile: a saved answer would keep later requests from the app.
+        const ComPtr<ICoreWebView2PermissionRequestedEventArgs3> newer =
+            ComPtr<ICoreWebView2PermissionRequestedEventArgs>::retain(args)
+                .query<ICoreWebView2PermissionRequestedEventArgs3>(IID_ICoreWebView2PermissionRequestedEventArgs3);
+        if (newer) (void)newer->put_SavesInProfile(FALSE);
         if (!decide(permission_kind_for(kind), page)) return S_OK;  // WebView2's own prompt
         return args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
       });
@@ -124,7 +129,9 @@ HRESULT WebViewEvents::add_download_guard(
   if (!view) return S_FALSE;
   auto handler = make_handler<ICoreWebView2DownloadStartingEventHandler>(
       IID_ICoreWebView2DownloadStartingEventHandler,
-      [on_download = std::move(on_download)](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+      [on_download = std::move(on_download), navigations = navigations_](
+          ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+        navigations->download_started = true;
         // Cancelled before it writes, and handled, so the engine shows no download bar either.
         const HRESULT cancelled = args->put_Cancel(TRUE);
         const HRESULT handled = args->put_Handled(TRUE);
@@ -164,10 +171,9 @@ HRESULT WebViewEvents::add_certificate_guard() {
   if (!view) return S_FALSE;
   auto handler = make_handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
       IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler,
-      [allowed = allowed_](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) -> HRESULT {
-        allowed->certificate_error_url =
-            read_string(args, &ICoreWebView2ServerCertificateErrorDetectedEventArgs::get_RequestUri)
-                .value_or(std::string());
+      [](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) -> HRESULT {
+        // The top-level load has already completed with its CERTIFICATE_* status, which the app
+        // reads as the certificate failure; a sub-resource's error fails that request only.
         return args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
       });
   return add_to(view, &ICoreWebView2_14::add_ServerCertificateErrorDetected,
