@@ -77,9 +77,10 @@ struct WebViewBuilder {
   std::function<void()> on_web_process_failed;
   // The top-level document's load of `url` failed. WebKitGTK: load-failed (network: connection
   // refused/reset, host not resolved, time-out, unreachable, disconnected). WebView2:
-  // NavigationCompleted with IsSuccess FALSE, its web error status mapped by the backend
-  // (load_failure_for). WebKitGTK: load-failed-with-tls-errors is certificate. Its handler is
-  // installed after the permission handler. A load the navigation filter refused is not reported.
+  // NavigationCompleted with IsSuccess FALSE, mapped by the backend from its web error status and
+  // what came before (failed_load_for). WebKitGTK: load-failed-with-tls-errors is certificate. Its
+  // handler is installed after the permission handler. A load the navigation filter refused, or
+  // one that turned into a download, is not reported.
   std::function<void(const std::string& url, LoadFailure failure)> on_load_failed;
 
   // What on_navigation allows, as data: engines that load a top-level document in another
