@@ -72,17 +72,15 @@ struct WebViewBuilder {
   // process where the engine cannot name the frame (WebKitGTK).
   AddressScope trusted_frames;
   // The engine's process that ran the page ended (crashed, killed, out of memory): the page is
-  // gone. WebView2: ProcessFailed (the render or the browser process exited); WebKitGTK:
-  // web-process-terminated.
+  // gone. WebView2: ProcessFailed (the render or the browser process exited; after the browser
+  // process the backend has first built the view again); WebKitGTK: web-process-terminated.
   std::function<void()> on_web_process_failed;
   // The top-level document's load of `url` failed. WebKitGTK: load-failed (network: connection
   // refused/reset, host not resolved, time-out, unreachable, disconnected). WebView2:
-  // NavigationCompleted with IsSuccess FALSE; network for the web error statuses
-  // CANNOT_CONNECT, CONNECTION_ABORTED, CONNECTION_RESET, DISCONNECTED, HOST_NAME_NOT_RESOLVED,
-  // TIMEOUT, SERVER_UNREACHABLE; certificate for the CERTIFICATE_* statuses and for a load whose
-  // address met a certificate error just before; everything else other. WebKitGTK:
-  // load-failed-with-tls-errors is certificate. Its handler is installed after the permission
-  // handler. A load the navigation filter refused is not reported.
+  // NavigationCompleted with IsSuccess FALSE, mapped by the backend from its web error status and
+  // what came before (failed_load_for). WebKitGTK: load-failed-with-tls-errors is certificate. Its
+  // handler is installed after the permission handler. A load the navigation filter refused, or
+  // one that turned into a download, is not reported.
   std::function<void(const std::string& url, LoadFailure failure)> on_load_failed;
 
   // What on_navigation allows, as data: engines that load a top-level document in another
@@ -112,11 +110,16 @@ class WebView {
   virtual void show_local_page(const std::string& html) = 0;
 };
 
+// Why no view could be built, as the user is told: the engine is missing or cannot start, or the
+// engine cannot make or write its data folder (WebView2: E_ACCESSDENIED, ERROR_FILE_EXISTS).
+enum class WebViewBuildFailure { engine, data_folder };
+
 // A built web view, or the step that failed and the engine's code for it, as one line for a
 // developer: "CreateCoreWebView2Controller failed: 0x80004005".
 struct WebViewBuild {
   std::unique_ptr<WebView> view;
   std::string failure;
+  WebViewBuildFailure failure_kind = WebViewBuildFailure::engine;
 };
 
 // Fills the shell's main window with a web view and starts the first navigation. No view when the

@@ -179,7 +179,7 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, c
   steps.build_web_view = [&shell, &web_view](platform::WebViewBuilder builder) {
     platform::WebViewBuild built = platform::build_web_view(*shell, std::move(builder));
     web_view = std::move(built.view);
-    return BuiltWebView{web_view.get(), std::move(built.failure)};
+    return BuiltWebView{web_view.get(), std::move(built.failure), built.failure_kind};
   };
   steps.ui_timers = {platform::start_ui_timer, platform::cancel_ui_timer};
   steps.on_network_back = platform::on_network_back;

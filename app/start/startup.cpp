@@ -118,8 +118,13 @@ int run_running_instance(const StartOptions& options, const StartupSteps& steps,
       steps.build_web_view(web_view_builder(options, web_view_folder, commands, retry, recovery, steps, origin));
   platform::WebView* view = built.view;
   if (view == nullptr) {
-    // The box says the same whatever went wrong; the line says where, for whoever looks.
+    // The box says the same whatever went wrong but an unwritable folder, which the engine finds
+    // only now; the line says where, for whoever looks.
     if (!built.failure.empty()) report_to_developer("web view: " + built.failure);
+    if (built.failure_kind == platform::WebViewBuildFailure::data_folder) {
+      steps.instance.show_warning_message(unusable_data_folder_caption, unusable_data_folder_text(web_view_folder));
+      return 0;
+    }
     steps.instance.show_warning_message(steps.missing_engine.caption, steps.missing_engine.text);
     if (steps.missing_engine.download_url) steps.open_external(*steps.missing_engine.download_url);
     return 0;

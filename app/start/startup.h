@@ -28,6 +28,7 @@ namespace zelk {
 struct BuiltWebView {
   platform::WebView* view = nullptr;
   std::string failure;
+  platform::WebViewBuildFailure failure_kind = platform::WebViewBuildFailure::engine;
 };
 
 // The instance decision's steps, then the running instance's.

@@ -13,7 +13,8 @@ using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 inline constexpr std::chrono::milliseconds external_open_interval{1000};
 
-// Thread-safe: WebView2 hands new windows to a short-lived thread each.
+// Thread-safe: WebView2 raises NewWindowRequested on the UI thread, but the Windows backend hands
+// each request on to a short-lived thread of its own (a slow browser start never holds up the page).
 class ExternalOpenLimit {
  public:
   explicit ExternalOpenLimit(SteadyClock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}

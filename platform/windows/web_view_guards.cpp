@@ -1,12 +1,12 @@
-// The handlers that keep a page's frames from reaching past the app: dialogs, downloads, logins,
-// certificates, external schemes, and the end of the page's process.
+// The guards that keep a page's frames from reaching past the app: dialogs, permissions,
+// downloads, logins, certificates, external schemes.
 #include <memory>
 
 #include "platform/debug_output.h"
 #include "platform/ui_timer.h"
 #include "platform/url_origin.h"
 #include "platform/windows/script_dialog.h"
-#include "platform/windows/web_view_events.h"
+#include "platform/windows/web_view_backend.h"
 
 namespace zelk::platform {
 namespace {
@@ -23,6 +23,23 @@ std::optional<ScriptDialogKind> dialog_kind_for(COREWEBVIEW2_SCRIPT_DIALOG_KIND 
       return ScriptDialogKind::beforeunload;
   }
   return std::nullopt;
+}
+
+PermissionKind permission_kind_for(COREWEBVIEW2_PERMISSION_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION:
+      return PermissionKind::unknown;
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+      return PermissionKind::microphone;
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+      return PermissionKind::camera;
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
+      return PermissionKind::geolocation;
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
+      return PermissionKind::notifications;
+    default:
+      return PermissionKind::other;
+  }
 }
 
 std::wstring read_wide(ICoreWebView2ScriptDialogOpeningEventArgs* args,
@@ -64,7 +81,7 @@ HRESULT WebViewEvents::add_script_dialog_handler(std::function<bool(const std::s
         if (FAILED(args->get_Kind(&engine_kind))) return S_OK;
         const std::optional<ScriptDialogKind> kind = dialog_kind_for(engine_kind);
         if (!may_show || !may_show(frame) || !kind) {
-          // Unseen: an alert returns, a confirm gives false, a prompt null; the question before
+          // Unseen: an alert returns, a confirm and a prompt give false; the question before
           // leaving is answered "leave", so no frame can hold the page where it is.
           return kind == ScriptDialogKind::beforeunload ? args->Accept() : S_OK;
         }
@@ -84,20 +101,25 @@ HRESULT WebViewEvents::add_script_dialog_handler(std::function<bool(const std::s
                 handler);
 }
 
-HRESULT WebViewEvents::add_process_failure_handler(std::function<void()> on_failed) {
-  auto handler = make_handler<ICoreWebView2ProcessFailedEventHandler>(
-      IID_ICoreWebView2ProcessFailedEventHandler,
-      [on_failed = std::move(on_failed)](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
-        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-        if (FAILED(args->get_ProcessFailedKind(&kind)) || !on_failed) return S_OK;
-        // A frame's, a helper's or a hung process leaves the page in place.
-        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-            kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-          on_failed();
-        }
-        return S_OK;
+HRESULT WebViewEvents::add_permission_handler(
+    std::function<bool(PermissionKind kind, const std::string& page_url)> decide) {
+  auto handler = make_handler<ICoreWebView2PermissionRequestedEventHandler>(
+      IID_ICoreWebView2PermissionRequestedEventHandler,
+      [decide = std::move(decide)](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+        COREWEBVIEW2_PERMISSION_KIND kind{};
+        if (FAILED(args->get_PermissionKind(&kind)) || !decide) return S_OK;
+        const std::string page =
+            read_string(args, &ICoreWebView2PermissionRequestedEventArgs::get_Uri).value_or(std::string());
+        // Kept out of the profile: a saved answer would keep later requests from the app.
+        const ComPtr<ICoreWebView2PermissionRequestedEventArgs3> newer =
+            ComPtr<ICoreWebView2PermissionRequestedEventArgs>::retain(args)
+                .query<ICoreWebView2PermissionRequestedEventArgs3>(IID_ICoreWebView2PermissionRequestedEventArgs3);
+        if (newer) (void)newer->put_SavesInProfile(FALSE);
+        if (!decide(permission_kind_for(kind), page)) return S_OK;  // WebView2's own prompt
+        return args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
       });
-  return add_to(web_view_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed, handler);
+  return add_to(web_view_, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+                handler);
 }
 
 HRESULT WebViewEvents::add_download_guard(
@@ -107,7 +129,9 @@ HRESULT WebViewEvents::add_download_guard(
   if (!view) return S_FALSE;
   auto handler = make_handler<ICoreWebView2DownloadStartingEventHandler>(
       IID_ICoreWebView2DownloadStartingEventHandler,
-      [on_download = std::move(on_download)](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+      [on_download = std::move(on_download), navigations = navigations_](
+          ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+        navigations->download_started = true;
         // Cancelled before it writes, and handled, so the engine shows no download bar either.
         const HRESULT cancelled = args->put_Cancel(TRUE);
         const HRESULT handled = args->put_Handled(TRUE);
@@ -147,10 +171,9 @@ HRESULT WebViewEvents::add_certificate_guard() {
   if (!view) return S_FALSE;
   auto handler = make_handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
       IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler,
-      [allowed = allowed_](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) -> HRESULT {
-        allowed->certificate_error_url =
-            read_string(args, &ICoreWebView2ServerCertificateErrorDetectedEventArgs::get_RequestUri)
-                .value_or(std::string());
+      [](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) -> HRESULT {
+        // The top-level load has already completed with its CERTIFICATE_* status, which the app
+        // reads as the certificate failure; a sub-resource's error fails that request only.
         return args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
       });
   return add_to(view, &ICoreWebView2_14::add_ServerCertificateErrorDetected,

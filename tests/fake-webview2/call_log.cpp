@@ -44,9 +44,21 @@ void log_call(const char* interface_name, const char* method, std::initializer_l
   log_line(line + "]}");
 }
 
+namespace {
+
+void log_failed_call(const char* interface_name, const char* method, const char* result) {
+  log_line("{\"call\":" + json_string(std::string(interface_name) + "." + method) + ",\"args\":[],\"result\":\"" +
+           result + "\"}");
+}
+
+}  // namespace
+
 void log_unimplemented(const char* interface_name, const char* method) {
-  log_line("{\"call\":" + json_string(std::string(interface_name) + "." + method) +
-           ",\"args\":[],\"result\":\"E_NOTIMPL\"}");
+  log_failed_call(interface_name, method, "E_NOTIMPL");
+}
+
+void log_closed(const char* interface_name, const char* method) {
+  log_failed_call(interface_name, method, "ERROR_INVALID_STATE");
 }
 
 }  // namespace fake_webview2

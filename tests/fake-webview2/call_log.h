@@ -11,6 +11,9 @@ namespace fake_webview2 {
 void log_call(const char* interface_name, const char* method, std::initializer_list<std::string> args = {});
 // {"call":"<interface>.<method>","args":[],"result":"E_NOTIMPL"} for a method the double lacks.
 void log_unimplemented(const char* interface_name, const char* method);
+// {"call":"<interface>.<method>","args":[],"result":"ERROR_INVALID_STATE"} for a call on an
+// object whose browser process has ended.
+void log_closed(const char* interface_name, const char* method);
 // A whole line, for the export calls and the outcomes of played events.
 void log_line(const std::string& json);
 

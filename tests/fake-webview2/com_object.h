@@ -23,6 +23,13 @@ HRESULT STDMETHODCALLTYPE unimplemented_slot(void*) {
   return E_NOTIMPL;
 }
 
+// A slot of an object whose browser process has ended: every call fails as the engine's do then.
+template <typename Names, size_t Slot>
+HRESULT STDMETHODCALLTYPE closed_slot(void*) {
+  log_closed(Names::interface_name, Names::methods[Slot]);
+  return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+}
+
 template <typename Vtbl, typename Names, size_t... Slots>
 Vtbl stubbed_vtable(std::index_sequence<Slots...>) {
   static_assert(sizeof(Vtbl) == sizeof(void*) * std::size(Names::methods), "vtable and method names disagree");
@@ -31,6 +38,15 @@ Vtbl stubbed_vtable(std::index_sequence<Slots...>) {
   // takes only `This` may stand in any slot.
   using Stub = HRESULT(STDMETHODCALLTYPE*)(void*);
   const Stub stubs[] = {&unimplemented_slot<Names, Slots>...};
+  std::memcpy(&table, stubs, sizeof table);
+  return table;
+}
+
+template <typename Vtbl, typename Names, size_t... Slots>
+Vtbl closed_vtable(std::index_sequence<Slots...>) {
+  Vtbl table;
+  using Stub = HRESULT(STDMETHODCALLTYPE*)(void*);
+  const Stub stubs[] = {&closed_slot<Names, Slots>...};
   std::memcpy(&table, stubs, sizeof table);
   return table;
 }
@@ -48,6 +64,10 @@ class ComObject : public Iface {
 
   void release() { release(this); }
 
+  // From now on every call but IUnknown's fails with ERROR_INVALID_STATE (and is logged so): the
+  // object's browser process has ended.
+  void close() { this->lpVtbl = &closed_table(); }
+
   // Not const: the SDK header declares lpVtbl without const in C++.
   static Vtbl& vtable() {
     static Vtbl table = [] {
@@ -62,6 +82,17 @@ class ComObject : public Iface {
   }
 
  private:
+  static Vtbl& closed_table() {
+    static Vtbl table = [] {
+      Vtbl made = closed_vtable<Vtbl, NamesT>(std::make_index_sequence<std::size(NamesT::methods)>{});
+      made.QueryInterface = &query_interface;
+      made.AddRef = &add_ref;
+      made.Release = &release;
+      return made;
+    }();
+    return table;
+  }
+
   static HRESULT STDMETHODCALLTYPE query_interface(Iface* This, REFIID iid, void** object) {
     if (object == nullptr) return E_POINTER;
     // An object may stand for an older runtime that lacks some of its interfaces.

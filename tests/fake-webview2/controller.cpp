@@ -6,29 +6,56 @@
 
 namespace fake_webview2 {
 
-constexpr UINT events_poll_milliseconds = 20;
+// A change notification plays a line at once; the poll is for a file system that gives none.
+constexpr UINT events_poll_milliseconds = 250;
 
-Controller::Controller(HWND parent) : parent(parent) {
+Controller::Controller(HWND parent, std::shared_ptr<BrowserProcess> process)
+    : parent(parent), process(std::move(process)) {
+  WebView* view = WebView::self(web_view.get());
+  view->process = this->process;
+  this->process->add(view, [view] {
+    view->closed = true;
+    view->close();
+  });
+  this->process->add(this, [this] { close_for_exit(); });
   const std::wstring path = environment_value(L"ZELK_FAKE_WEBVIEW2_EVENTS");
   if (path.empty()) return;
   events_ = std::make_unique<EventsFile>(path);
   timer_ = start_ui_timer(events_poll_milliseconds, [this] { poll_events(); });
+  // Posts one poke at a time: the log written beside the events file changes the folder too.
+  watch_ = std::make_unique<FolderWatch>(folder_of(path), [this, timer = timer_] {
+    if (!poke_pending_.exchange(true)) poke_ui_timer(timer);
+  });
 }
 
-Controller::~Controller() { stop_events(); }
+Controller::~Controller() {
+  process->remove(this);
+  stop_events();
+}
 
 void Controller::stop_events() {
+  watch_.reset();
   stop_ui_timer(timer_);
   timer_ = {};
 }
 
+void Controller::close_for_exit() {
+  closed = true;
+  stop_events();
+  close();
+}
+
 void Controller::poll_events() {
+  poke_pending_ = false;
   // A handler that pumps messages (a modal loop) must not start the next event inside this one.
   if (playing_ || !events_) return;
   playing_ = true;
   const Ref<ICoreWebView2Controller4> keep_alive(com());
-  for (const std::string& line : events_->new_lines()) {
-    play_event_line(*WebView::self(web_view.get()), line);
+  // The lines after an ended browser process wait for the next web view's controller.
+  while (!closed) {
+    const std::optional<std::string> line = events_->next_line();
+    if (!line) break;
+    play_event_line(*WebView::self(web_view.get()), *line);
   }
   playing_ = false;
 }

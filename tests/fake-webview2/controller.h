@@ -1,9 +1,12 @@
 // The controller (ICoreWebView2Controller to Controller4): bounds, visibility, zoom, focus, parent
-// window, and the events file it polls every 20 ms on its UI thread for its web view.
+// window, and the events file it reads on its UI thread for its web view, when the file's folder
+// changes and every 250 ms.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
+#include "browser_process.h"
 #include "com_object.h"
 #include "events_file.h"
 #include "handlers.h"
@@ -18,11 +21,13 @@ class Controller : public ComObject<Controller, ICoreWebView2Controller4, ICoreW
   static constexpr const IID* interface_ids[] = {&IID_IUnknown, &IID_ICoreWebView2Controller,
                                                  &IID_ICoreWebView2Controller2, &IID_ICoreWebView2Controller3,
                                                  &IID_ICoreWebView2Controller4};
-  explicit Controller(HWND parent);
+  Controller(HWND parent, std::shared_ptr<BrowserProcess> process);
   ~Controller();
   static void implement(ICoreWebView2Controller4Vtbl& table);
 
   void stop_events();
+  // The browser process ended: this controller and its web view are closed.
+  void close_for_exit();
 
   EventHandlers handlers;
   Ref<ICoreWebView2_27> web_view = Ref<ICoreWebView2_27>::adopt((new WebView)->com());
@@ -36,11 +41,14 @@ class Controller : public ComObject<Controller, ICoreWebView2Controller4, ICoreW
   COREWEBVIEW2_BOUNDS_MODE bounds_mode = COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS;
   BOOL allows_external_drop = TRUE;
   bool closed = false;
+  const std::shared_ptr<BrowserProcess> process;
 
  private:
   void poll_events();
   std::unique_ptr<EventsFile> events_;
   UiTimer timer_;
+  std::unique_ptr<FolderWatch> watch_;
+  std::atomic<bool> poke_pending_{false};
   bool playing_ = false;
 };
 

@@ -2,8 +2,10 @@
 // completed later on the UI thread, or with E_FAIL when ZELK_FAKE_WEBVIEW2_FAIL is "controller".
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "browser_process.h"
 #include "com_object.h"
 #include "handlers.h"
 #include "names.h"
@@ -19,17 +21,20 @@ class Environment
       &IID_ICoreWebView2Environment6, &IID_ICoreWebView2Environment7,  &IID_ICoreWebView2Environment8,
       &IID_ICoreWebView2Environment9, &IID_ICoreWebView2Environment10, &IID_ICoreWebView2Environment11,
       &IID_ICoreWebView2Environment12, &IID_ICoreWebView2Environment13, &IID_ICoreWebView2Environment14};
-  explicit Environment(std::wstring user_data_folder) : user_data_folder(std::move(user_data_folder)) {}
+  explicit Environment(std::wstring user_data_folder);
+  ~Environment();
   static void implement(ICoreWebView2Environment14Vtbl& table);
 
   EventHandlers handlers;
   const std::wstring user_data_folder;
+  const std::shared_ptr<BrowserProcess> process = std::make_shared<BrowserProcess>();
 };
 
 // The version the double reports as its browser's.
 inline constexpr wchar_t browser_version[] = L"131.0.2903.40";
 
-// The failure the test asked for with ZELK_FAKE_WEBVIEW2_FAIL ("environment" or "controller").
+// The failure the test asked for with ZELK_FAKE_WEBVIEW2_FAIL ("environment", "controller",
+// "no_runtime" or "access_denied").
 bool creation_fails(const wchar_t* which);
 
 }  // namespace fake_webview2

@@ -48,9 +48,9 @@ void NavigationStartingArgs::implement(ICoreWebView2NavigationStartingEventArgs3
     log_call(Names::interface_name, "get_Uri");
     return set_out_string(uri, self(This)->uri);
   };
-  table.get_IsUserInitiated = [](ICoreWebView2NavigationStartingEventArgs3*, BOOL* value) -> HRESULT {
+  table.get_IsUserInitiated = [](ICoreWebView2NavigationStartingEventArgs3* This, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_IsUserInitiated");
-    return set_out(value, FALSE);
+    return set_out(value, self(This)->user_initiated);
   };
   table.get_IsRedirected = [](ICoreWebView2NavigationStartingEventArgs3*, BOOL* value) -> HRESULT {
     log_call(Names::interface_name, "get_IsRedirected");

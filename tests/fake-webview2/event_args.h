@@ -52,11 +52,13 @@ class NavigationStartingArgs
   static constexpr const IID* interface_ids[] = {
       &IID_IUnknown, &IID_ICoreWebView2NavigationStartingEventArgs, &IID_ICoreWebView2NavigationStartingEventArgs2,
       &IID_ICoreWebView2NavigationStartingEventArgs3};
-  NavigationStartingArgs(std::wstring uri, UINT64 navigation_id) : uri(std::move(uri)), navigation_id(navigation_id) {}
+  NavigationStartingArgs(std::wstring uri, UINT64 navigation_id, BOOL user_initiated)
+      : uri(std::move(uri)), navigation_id(navigation_id), user_initiated(user_initiated) {}
   static void implement(ICoreWebView2NavigationStartingEventArgs3Vtbl& table);
 
   const std::wstring uri;
   const UINT64 navigation_id;
+  const BOOL user_initiated;
   std::atomic<BOOL> cancel{FALSE};
 };
 

@@ -26,13 +26,19 @@ std::optional<BOOL> bool_of(const EventLine& event, const char* key) {
   return std::nullopt;
 }
 
-std::optional<long> number_of(const EventLine& event, const char* key) {
+std::optional<long long> number_of(const EventLine& event, const char* key) {
   const std::string* json = json_of(event, key);
   if (json == nullptr || json->empty()) return std::nullopt;
   char* end = nullptr;
-  const long value = std::strtol(json->c_str(), &end, 10);
+  const long long value = std::strtoll(json->c_str(), &end, 10);
   if (*end != '\0') return std::nullopt;
   return value;
+}
+
+// An optional flag: its value, `otherwise` when absent, nothing when it is not a boolean.
+std::optional<BOOL> flag_of(const EventLine& event, const char* key, BOOL otherwise) {
+  if (event.count(key) == 0) return otherwise;
+  return bool_of(event, key);
 }
 
 std::optional<COREWEBVIEW2_PERMISSION_KIND> permission_kind(const std::string& name) {
@@ -61,10 +67,16 @@ std::optional<COREWEBVIEW2_PROCESS_FAILED_KIND> process_failed_kind(const std::s
 // The events that carry only an address: their player by name.
 using UriPlayer = void (WebView::*)(const std::wstring& uri);
 UriPlayer uri_event(const std::string& name) {
-  if (name == "DownloadStarting") return &WebView::play_download_starting;
   if (name == "BasicAuthenticationRequested") return &WebView::play_basic_authentication;
-  if (name == "ServerCertificateErrorDetected") return &WebView::play_certificate_error;
   if (name == "LaunchingExternalUriScheme") return &WebView::play_external_scheme;
+  return nullptr;
+}
+
+// The events of an address that a top-level navigation may have met ("navigation":true).
+using NavigationUriPlayer = void (WebView::*)(const std::wstring& uri, bool navigation);
+NavigationUriPlayer navigation_uri_event(const std::string& name) {
+  if (name == "DownloadStarting") return &WebView::play_download_starting;
+  if (name == "ServerCertificateErrorDetected") return &WebView::play_certificate_error;
   return nullptr;
 }
 
@@ -74,8 +86,9 @@ bool play(WebView& view, const EventLine& event) {
   if (name == nullptr) return false;
   if (*name == "NavigationStarting") {
     const std::string* uri = text_of(event, "uri");
-    if (uri == nullptr) return false;
-    view.play_navigation_starting(utf16(*uri));
+    const auto user_initiated = flag_of(event, "user_initiated", FALSE);
+    if (uri == nullptr || !user_initiated) return false;
+    view.play_navigation_starting(utf16(*uri), *user_initiated);
     return true;
   }
   if (*name == "WebMessageReceived") {
@@ -93,16 +106,22 @@ bool play(WebView& view, const EventLine& event) {
   }
   if (*name == "NewWindowRequested") {
     const std::string* uri = text_of(event, "uri");
-    const bool has_flag = event.count("user_initiated") != 0;
-    const auto user_initiated = bool_of(event, "user_initiated");
-    if (uri == nullptr || (has_flag && !user_initiated)) return false;
-    view.play_new_window(utf16(*uri), user_initiated.value_or(TRUE));
+    const auto user_initiated = flag_of(event, "user_initiated", TRUE);
+    if (uri == nullptr || !user_initiated) return false;
+    view.play_new_window(utf16(*uri), *user_initiated);
     return true;
   }
   if (const UriPlayer player = uri_event(*name)) {
     const std::string* uri = text_of(event, "uri");
     if (uri == nullptr) return false;
     (view.*player)(utf16(*uri));
+    return true;
+  }
+  if (const NavigationUriPlayer player = navigation_uri_event(*name)) {
+    const std::string* uri = text_of(event, "uri");
+    const auto navigation = flag_of(event, "navigation", FALSE);
+    if (uri == nullptr || !navigation) return false;
+    (view.*player)(utf16(*uri), *navigation != FALSE);
     return true;
   }
   if (*name == "ScriptDialogOpening") {
@@ -131,8 +150,11 @@ bool play(WebView& view, const EventLine& event) {
   if (*name == "NavigationCompleted") {
     const auto success = bool_of(event, "success");
     const auto status = number_of(event, "status");
-    if (!success || !status) return false;
-    view.play_navigation_completed(*success, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(*status));
+    // Without an "id": the latest navigation's.
+    const auto id = event.count("id") != 0 ? number_of(event, "id") : std::optional<long long>(view.last_navigation_id);
+    if (!success || !status || !id || *id < 0) return false;
+    view.play_navigation_completed(*success, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(*status),
+                                   static_cast<UINT64>(*id));
     return true;
   }
   return false;

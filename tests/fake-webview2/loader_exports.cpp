@@ -1,6 +1,9 @@
 // The two exports of WebView2Loader.dll the app calls, with the real loader's names (see the .def
-// file): the environment is made later on the calling (UI) thread, or fails with E_FAIL when
-// ZELK_FAKE_WEBVIEW2_FAIL is "environment".
+// file): the environment is made later on the calling (UI) thread. ZELK_FAKE_WEBVIEW2_FAIL picks
+// a failure: "environment" completes with E_FAIL, "access_denied" with E_ACCESSDENIED (a user
+// data folder that cannot be made), "no_runtime" fails both exports at once with
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), as the real loader does without a runtime, and never
+// calls the handler.
 #include "environment.h"
 #include "json.h"
 #include "ui_thread.h"
@@ -41,10 +44,13 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR us
            option_json(options, &ICoreWebView2EnvironmentOptionsVtbl::get_AdditionalBrowserArguments) + "," +
            option_json(options, &ICoreWebView2EnvironmentOptionsVtbl::get_Language) + "]}");
   if (handler == nullptr) return E_POINTER;
-  const bool fails = creation_fails(L"environment");
-  post_to_ui_thread([held = Ref(handler), fails, folder = std::wstring(user_data_folder ? user_data_folder : L"")] {
-    if (fails) {
-      held->lpVtbl->Invoke(held.get(), E_FAIL, nullptr);
+  if (creation_fails(L"no_runtime")) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  const HRESULT failure = creation_fails(L"environment")     ? E_FAIL
+                          : creation_fails(L"access_denied") ? E_ACCESSDENIED
+                                                             : S_OK;
+  post_to_ui_thread([held = Ref(handler), failure, folder = std::wstring(user_data_folder ? user_data_folder : L"")] {
+    if (FAILED(failure)) {
+      held->lpVtbl->Invoke(held.get(), failure, nullptr);
       return;
     }
     const auto environment = Ref<ICoreWebView2Environment14>::adopt((new Environment(folder))->com());
@@ -56,6 +62,10 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR us
 STDAPI GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
   log_line("{\"call\":\"GetAvailableCoreWebView2BrowserVersionString\",\"args\":[" + json_string(browser_folder) + "]}");
   if (version == nullptr) return E_POINTER;
+  if (creation_fails(L"no_runtime")) {
+    *version = nullptr;
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  }
   *version = task_string(browser_version);
   return *version == nullptr ? E_OUTOFMEMORY : S_OK;
 }

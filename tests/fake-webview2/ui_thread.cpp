@@ -7,6 +7,7 @@ namespace fake_webview2 {
 namespace {
 
 constexpr UINT task_message = WM_APP + 1;
+constexpr UINT poke_message = WM_APP + 2;
 constexpr wchar_t window_class_name[] = L"ZelkFakeWebView2Dispatcher";
 
 using Task = std::function<void()>;
@@ -19,7 +20,7 @@ LRESULT CALLBACK dispatcher_procedure(HWND window, UINT message, WPARAM wparam, 
     (*task)();
     return 0;
   }
-  if (message == WM_TIMER) {
+  if (message == WM_TIMER || message == poke_message) {
     const auto found = timers.find(wparam);
     if (found == timers.end()) return 0;
     const std::shared_ptr<Task> tick = found->second;  // the tick may stop its own timer
@@ -58,6 +59,10 @@ UiTimer start_ui_timer(UINT milliseconds, std::function<void()> tick) {
   if (SetTimer(window, id, milliseconds, nullptr) == 0) return {};
   timers[id] = std::make_shared<Task>(std::move(tick));
   return {window, id};
+}
+
+void poke_ui_timer(const UiTimer& timer) {
+  if (timer.window != nullptr) PostMessageW(timer.window, poke_message, timer.id, 0);
 }
 
 void stop_ui_timer(const UiTimer& timer) {

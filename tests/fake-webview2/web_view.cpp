@@ -1,5 +1,7 @@
 #include "web_view.h"
 
+#include <cwchar>
+
 #include "event_args.h"
 #include "guard_event_args.h"
 #include "json.h"
@@ -32,21 +34,36 @@ void post_completion(ICoreWebView2ExecuteScriptCompletedHandler* handler, std::w
 
 }  // namespace
 
-void WebView::play_navigation_starting(const std::wstring& uri) {
+WebView::~WebView() {
+  if (process) process->remove(this);
+}
+
+bool WebView::play_navigation_starting(const std::wstring& uri, BOOL user_initiated) {
   const Ref<ICoreWebView2_27> keep_alive(com());
-  auto* args = new NavigationStartingArgs(uri, ++last_navigation_id);
+  const UINT64 id = ++last_navigation_id;
+  auto* args = new NavigationStartingArgs(uri, id, user_initiated);
   call_handlers<ICoreWebView2NavigationStartingEventHandler>(
       this, "NavigationStarting", reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args->com()));
   const BOOL cancelled = args->cancel;
   args->release();
   log_line("{\"event\":\"NavigationStarting\",\"uri\":" + json_string(uri.c_str()) +
            ",\"cancel\":" + json_bool(cancelled) + "}");
-  if (!cancelled) source = uri;
+  if (!cancelled) {
+    source = uri;
+    return true;
+  }
+  play_navigation_completed(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, id);
+  return false;
 }
 
 void WebView::play_web_message(const std::wstring& sender, const std::optional<std::wstring>& text,
                                const std::wstring& json) {
   const Ref<ICoreWebView2_27> keep_alive(com());
+  // A frame's postMessage goes to its ICoreWebView2Frame, never to the web view's handlers.
+  if (sender != source) {
+    log_line("{\"event\":\"WebMessageReceived\",\"refused\":true}");
+    return;
+  }
   auto* args = new WebMessageArgs(sender, text, json);
   call_handlers<ICoreWebView2WebMessageReceivedEventHandler>(
       this, "WebMessageReceived", reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args->com()));
@@ -83,7 +100,8 @@ void WebView::play_permission(const std::wstring& uri, COREWEBVIEW2_PERMISSION_K
     const char* name = state == COREWEBVIEW2_PERMISSION_STATE_ALLOW  ? "allow"
                        : state == COREWEBVIEW2_PERMISSION_STATE_DENY ? "deny"
                                                                      : "default";
-    log_line(std::string("{\"event\":\"PermissionRequested\",\"state\":\"") + name + "\"}");
+    log_line(std::string("{\"event\":\"PermissionRequested\",\"state\":\"") + name +
+             "\",\"saves_in_profile\":" + json_bool(args->saves_in_profile) + "}");
   });
   call_handlers<ICoreWebView2PermissionRequestedEventHandler>(
       this, "PermissionRequested", reinterpret_cast<ICoreWebView2PermissionRequestedEventArgs*>(args->com()));
@@ -91,9 +109,9 @@ void WebView::play_permission(const std::wstring& uri, COREWEBVIEW2_PERMISSION_K
   args->release();
 }
 
-void WebView::play_navigation_completed(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+void WebView::play_navigation_completed(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 navigation_id) {
   const Ref<ICoreWebView2_27> keep_alive(com());
-  auto* args = new NavigationCompletedArgs(success, status, last_navigation_id);
+  auto* args = new NavigationCompletedArgs(success, status, navigation_id);
   call_handlers<ICoreWebView2NavigationCompletedEventHandler>(
       this, "NavigationCompleted", reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(args->com()));
   args->release();
@@ -114,12 +132,17 @@ void play_guarded(WebView* view, const char* event, Args* args, Log log) {
   args->release();
 }
 
-void WebView::play_download_starting(const std::wstring& uri) {
+void WebView::play_download_starting(const std::wstring& uri, bool navigation) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
   play_guarded<ICoreWebView2DownloadStartingEventHandler>(
       this, "DownloadStarting", new DownloadStartingArgs(uri), [](DownloadStartingArgs& args) {
         log_line("{\"event\":\"DownloadStarting\",\"uri\":" + json_string(args.uri.c_str()) +
                  ",\"cancel\":" + json_bool(args.cancel) + ",\"handled\":" + json_bool(args.handled) + "}");
       });
+  // Whatever the handlers decided, the navigation is over: it became a download.
+  if (navigation) {
+    play_navigation_completed(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, last_navigation_id);
+  }
 }
 
 void WebView::play_basic_authentication(const std::wstring& uri) {
@@ -130,7 +153,12 @@ void WebView::play_basic_authentication(const std::wstring& uri) {
       });
 }
 
-void WebView::play_certificate_error(const std::wstring& uri) {
+void WebView::play_certificate_error(const std::wstring& uri, bool navigation) {
+  const Ref<ICoreWebView2_27> keep_alive(com());
+  // The engine completes the navigation before it asks about the certificate.
+  if (navigation) {
+    play_navigation_completed(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, last_navigation_id);
+  }
   play_guarded<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
       this, "ServerCertificateErrorDetected", new CertificateErrorArgs(uri), [](CertificateErrorArgs& args) {
         const COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action = args.action;
@@ -143,6 +171,11 @@ void WebView::play_certificate_error(const std::wstring& uri) {
 }
 
 void WebView::play_script_dialog(const std::wstring& uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind) {
+  // With the default dialogs on, the engine shows its own and raises nothing.
+  if (Settings::self(settings.get())->flag("AreDefaultScriptDialogsEnabled")) {
+    log_line("{\"event\":\"ScriptDialogOpening\",\"uri\":" + json_string(uri.c_str()) + ",\"default_dialog\":true}");
+    return;
+  }
   play_guarded<ICoreWebView2ScriptDialogOpeningEventHandler>(
       this, "ScriptDialogOpening", new ScriptDialogArgs(uri, kind), [](ScriptDialogArgs& args) {
         log_line("{\"event\":\"ScriptDialogOpening\",\"uri\":" + json_string(args.uri.c_str()) +
@@ -160,6 +193,8 @@ void WebView::play_external_scheme(const std::wstring& uri) {
 
 void WebView::play_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   const Ref<ICoreWebView2_27> keep_alive(com());
+  // The web view is closed when its handlers hear of it: only a new environment brings it back.
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && process) process->exit();
   auto* args = new ProcessFailedArgs(kind);
   call_handlers<ICoreWebView2ProcessFailedEventHandler>(this, "ProcessFailed", args->com());
   args->release();
@@ -214,14 +249,23 @@ void WebView::implement(ICoreWebView2_27Vtbl& table) {
       return S_OK;
     }
     // The engine starts the navigation after the call has returned.
+    // The engine starts the navigation after the call has returned; the host's own counts as the user's.
     post_to_ui_thread([keep_alive = Ref(This), target = std::wstring(uri)] {
-      self(keep_alive.get())->play_navigation_starting(target);
+      WebView* later = self(keep_alive.get());
+      if (!later->closed) later->play_navigation_starting(target, TRUE);
     });
     return S_OK;
   };
-  table.NavigateToString = [](ICoreWebView2_27*, LPCWSTR html) -> HRESULT {
+  table.NavigateToString = [](ICoreWebView2_27* This, LPCWSTR html) -> HRESULT {
     log_call(Names::interface_name, "NavigateToString", {json_string(html)});
-    return html == nullptr ? E_INVALIDARG : S_OK;
+    if (html == nullptr || std::wcslen(html) * sizeof(wchar_t) > max_html_bytes) return E_INVALIDARG;
+    // A navigation like any other, to about:blank, which succeeds unless it is cancelled.
+    post_to_ui_thread([keep_alive = Ref(This)] {
+      WebView* later = self(keep_alive.get());
+      if (later->closed || !later->play_navigation_starting(L"about:blank", TRUE)) return;
+      later->play_navigation_completed(TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, later->last_navigation_id);
+    });
+    return S_OK;
   };
   table.AddScriptToExecuteOnDocumentCreated = [](ICoreWebView2_27* This, LPCWSTR script,
                                                  ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {

@@ -43,6 +43,7 @@ struct Fixture : ::testing::Test {
   HandoffOutcome handoff = HandoffOutcome::handed_over;
   bool web_view_succeeds = true;
   std::string web_view_failure = "CreateCoreWebView2Controller failed: 0x80004005";
+  platform::WebViewBuildFailure web_view_failure_kind = platform::WebViewBuildFailure::engine;
   FolderCheck folder_check = FolderCheck::usable;
   testing::RecordingWindow view;
   testing::ManualTimers clock;
@@ -98,7 +99,7 @@ struct Fixture : ::testing::Test {
       log.push_back("web view " + b.first_url);
       builder = std::move(b);
       if (web_view_succeeds) return {&view, {}};
-      return {nullptr, web_view_failure};
+      return {nullptr, web_view_failure, web_view_failure_kind};
     };
     steps.ui_timers = clock.timers();
     steps.on_network_back = [this](std::function<void()> callback) { network_back = std::move(callback); };
@@ -351,6 +352,37 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
 
 // The web view's data folder is tried before anything is shown: its own message, nothing opened,
 // no window and no engine started, exit code 0.
+// The engine may find the data folder unusable only when it makes it (WebView2: E_ACCESSDENIED):
+// then the box says so, as the app's own check would, and no download page opens.
+TEST_F(Fixture, AWebViewThatCannotUseItsDataFolderSaysSoInsteadOfAMissingEngine) {
+  struct Case {
+    platform::WebViewBuildFailure kind;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {platform::WebViewBuildFailure::data_folder,
+       {"web view https://zelkvoice.app/",
+        "warning ZelkVoice: ZelkVoice kann seinen Datenordner nicht anlegen oder nicht beschreiben: " +
+            web_view_folder + ". Bitte die Schreibrechte prüfen."}},
+      {platform::WebViewBuildFailure::engine,
+       {"web view https://zelkvoice.app/",
+        "warning ZelkVoice: Für ZelkVoice fehlt die Microsoft WebView2 Runtime. Sie wird jetzt im Browser "
+        "geöffnet, einfach installieren und ZelkVoice neu starten.",
+        "open external https://go.microsoft.com/fwlink/p/?LinkId=2124703"}},
+  };
+  web_view_succeeds = false;
+  web_view_failure = "CreateCoreWebView2EnvironmentWithOptions failed: 0x80070005";
+  for (const Case& c : cases) {
+    log.clear();
+    web_view_failure_kind = c.kind;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(start({"zelkvoice"}), 0);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_GE(log.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), log.end()), c.tail);
+  }
+}
+
 TEST_F(Fixture, UnusableDataFolderSaysSoAndOpensNothing) {
   for (const FolderCheck check : {FolderCheck::cannot_create, FolderCheck::cannot_write}) {
     log.clear();

@@ -25,6 +25,8 @@ BRIDGE_SCRIPT = (
 # The app's document scripts run in the top frame only: WebView2 runs them in frames too.
 INIT_SCRIPT = "if(window.top===window){window.ZELK_APP='1.0.9';\n}"
 MESSAGE_DONE = {"event": "WebMessageReceived", "done": True}
+# A message from anything but the top-level document: the engine never hands it to the web view.
+MESSAGE_REFUSED = {"event": "WebMessageReceived", "refused": True}
 
 
 def call(name, *args):
@@ -61,8 +63,8 @@ def appears(s, entry, mark, timeout, poll=0.02):
     return entry in s.calls()[mark:]
 
 
-def page_command(s, text, sender=HOME_URL):
-    play_until(s, {"event": "WebMessageReceived", "source": sender, "text": text}, MESSAGE_DONE)
+def page_command(s, text, sender=HOME_URL, outcome=MESSAGE_DONE):
+    play_until(s, {"event": "WebMessageReceived", "source": sender, "text": text}, outcome)
 
 
 def executed(script):
@@ -208,9 +210,11 @@ def only_the_service_gets_the_microphone_without_a_prompt(s):
              ("geolocation", service, "default"), ("notifications", service, "default"),
              ("other", service, "default"), ("camera", FOREIGN, "default")]
     for kind, page, state in cases:
-        outcome = {"event": "PermissionRequested", "state": state}
+        # Never kept in the profile, or a later request would not reach the app's decision.
+        outcome = {"event": "PermissionRequested", "state": state, "saves_in_profile": False}
         expected = [call("ICoreWebView2PermissionRequestedEventArgs.get_PermissionKind"),
-                    call("ICoreWebView2PermissionRequestedEventArgs.get_Uri")]
+                    call("ICoreWebView2PermissionRequestedEventArgs.get_Uri"),
+                    call("ICoreWebView2PermissionRequestedEventArgs.put_SavesInProfile", False)]
         if state == "allow":
             expected.append(call("ICoreWebView2PermissionRequestedEventArgs.put_State", 1))
         logged = play_until(s, {"event": "PermissionRequested", "uri": page, "kind": kind}, outcome)
@@ -228,16 +232,17 @@ def messages_are_texts_with_their_sender(s):
                         MESSAGE_DONE)
     check(logged == text_calls[:2] + [MESSAGE_DONE], f"a message that is not a text: {logged}")
 
-    # "quit" ends the app at once: a command wrongly acted on shows as an ended process.
+    # "quit" ends the app at once: a command wrongly acted on shows as an ended process. A frame's
+    # or another document's message never reaches the web view (the double refuses it).
     ignored = [
-        ("a foreign sender", {"source": "https://foreign.test/", "text": "quit"}),
-        ("a local page", {"source": "about:blank", "text": "quit"}),
-        ("not a string", {"source": HOME_URL, "json": ["quit"]}),
-        ("a text that goes on after U+0000", {"source": HOME_URL, "text": "quit\u0000x"}),
-        ("another letter case", {"source": HOME_URL, "text": "Quit"}),
+        ("a foreign sender", {"source": "https://foreign.test/", "text": "quit"}, MESSAGE_REFUSED),
+        ("a local page", {"source": "about:blank", "text": "quit"}, MESSAGE_REFUSED),
+        ("not a string", {"source": HOME_URL, "json": ["quit"]}, MESSAGE_DONE),
+        ("a text that goes on after U+0000", {"source": HOME_URL, "text": "quit\u0000x"}, MESSAGE_DONE),
+        ("another letter case", {"source": HOME_URL, "text": "Quit"}, MESSAGE_DONE),
     ]
-    for what, message in ignored:
-        play_until(s, {"event": "WebMessageReceived", **message}, MESSAGE_DONE)
+    for what, message, outcome in ignored:
+        play_until(s, {"event": "WebMessageReceived", **message}, outcome)
         time.sleep(0.5)
         check(app.poll() is None, f"the app acted on {what}")
     s.play({"event": "WebMessageReceived", "source": HOME_URL, "text": "quit"})
@@ -288,7 +293,7 @@ def watched_keys_call_the_key_hook_with_the_game_flag(s):
     press(s, other, 75, "window.zelkKey&&window.zelkKey(75,1,0)", "window.zelkKey&&window.zelkKey(75,0,0)")
 
     # A foreign page cannot choose the keys: the list stays.
-    page_command(s, "b 77", sender="https://foreign.test/")
+    page_command(s, "b 77", sender="https://foreign.test/", outcome=MESSAGE_REFUSED)
     mark = len(s.calls())
     other.command("down 77")
     other.command("up 77")
@@ -444,6 +449,8 @@ def an_unreachable_service_gets_the_offline_page_and_tries_again(s):
     check(1.5 < tries[0] < 4 and 3.5 < tries[1] < 7, f"tries after {tries} s, not after about 2 and 4 s")
 
     def shows_offline_page(status):
+        # A load of the service page, which then fails with `status`.
+        play_until(s, {"event": "NavigationStarting", "uri": HOME_URL}, navigation_outcome(HOME_URL))
         mark = len(s.calls())
         play_until(s, {"event": "NavigationCompleted", "success": False, "status": status},
                    {"event": "NavigationCompleted", "done": True})
@@ -460,9 +467,17 @@ def an_unreachable_service_gets_the_offline_page_and_tries_again(s):
     for name, status in network.items():
         check(shows_offline_page(status), f"{name} did not show the offline page")
 
-    # A navigation the filter refused did not replace the page: its failure is not the page's.
-    play_until(s, {"event": "NavigationStarting", "uri": FOREIGN}, navigation_outcome(FOREIGN, True))
-    check(not shows_offline_page(12), "a refused navigation showed the offline page")
+    # A navigation the filter refused did not replace the page: its failure (OPERATION_CANCELED,
+    # which the engine raises for it) and a late one of its id are not the page's.
+    play_until(s, {"event": "NavigationStarting", "uri": HOME_URL}, navigation_outcome(HOME_URL))
+    mark = len(s.calls())
+    play_until(s, {"event": "NavigationStarting", "uri": FOREIGN}, {"event": "NavigationCompleted", "done": True})
+    check(navigation_outcome(FOREIGN, True) in s.calls()[mark:], "the foreign navigation was not cancelled")
+    play_until(s, {"event": "NavigationCompleted", "success": False, "status": 12},
+               {"event": "NavigationCompleted", "done": True})
+    # The offline page is asked for inside the completion's handler, before its line is logged.
+    check(not any(entry.get("call") == show_local for entry in s.calls()[mark:]),
+          "a refused navigation showed the offline page")
 
 
 if __name__ == "__main__":

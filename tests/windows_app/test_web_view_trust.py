@@ -84,20 +84,21 @@ def only_the_service_may_ask_for_a_login(s):
 
 def a_distrusted_certificate_shows_the_certificate_page_and_nothing_goes_on(s):
     start_page(s)
-    for uri in (HOME_URL, FOREIGN + "/frame.js"):
-        play_until(s, {"event": "ServerCertificateErrorDetected", "uri": uri},
-                   {"event": "ServerCertificateErrorDetected", "uri": uri, "action": "cancel"})
-
-    # The service's load then fails, with a certificate status or only as cancelled.
-    for status in (5, 2, 14):
-        mark = len(s.calls())
-        if status == 14:
-            play_until(s, {"event": "ServerCertificateErrorDetected", "uri": HOME_URL},
-                       {"event": "ServerCertificateErrorDetected", "uri": HOME_URL, "action": "cancel"})
+    # The engine completes the service's navigation with its CERTIFICATE_* status, then asks about
+    # the certificate: the status alone makes the certificate page.
+    mark = len(s.calls())
+    play_until(s, {"event": "ServerCertificateErrorDetected", "uri": HOME_URL, "navigation": True},
+               {"event": "ServerCertificateErrorDetected", "uri": HOME_URL, "action": "cancel"})
+    statuses = {"CERTIFICATE_IS_INVALID": mark}
+    for name, status in {"COMMON_NAME_IS_INCORRECT": 1, "EXPIRED": 2, "CLIENT_CERTIFICATE_CONTAINS_ERRORS": 3,
+                         "REVOKED": 4}.items():
+        play_until(s, {"event": "NavigationStarting", "uri": HOME_URL}, navigation_outcome(HOME_URL))
+        statuses[name] = len(s.calls())
         play_until(s, {"event": "NavigationCompleted", "success": False, "status": status},
                    {"event": "NavigationCompleted", "done": True})
-        pages = local_pages(s, mark)
-        check(len(pages) == 1 and CERTIFICATE_TEXT in pages[0], f"status {status}: no certificate page: {pages}")
+    for name, since in statuses.items():
+        pages = local_pages(s, since)[:1]
+        check(len(pages) == 1 and CERTIFICATE_TEXT in pages[0], f"{name}: no certificate page: {pages}")
         check('href="https://zelkvoice.app/">Erneut versuchen</a>' in pages[0], "the page has no retry button")
         for offer in ("Trotzdem", "fortfahren", "Weiter zu"):
             check(offer not in pages[0], f"the page offers to go on: {offer}")
@@ -107,15 +108,40 @@ def a_distrusted_certificate_shows_the_certificate_page_and_nothing_goes_on(s):
     # A second start without a link leaves the app's page for the home page.
     check(wait_exit(s.start(), 30) == 0, "the second start did not end with exit code 0")
     check(appears(s, call("ICoreWebView2.Navigate", HOME_URL), mark, 20), "the home page was not loaded")
-    # A certificate error of another address (a frame's script) does not make a later cancelled
-    # load of the service's a certificate failure.
+    wait_until(lambda: navigation_outcome(HOME_URL) in s.calls()[mark:], 10, "the home page was not filtered")
+    # A sub-resource's certificate error (the same address, fetched by the page) completes no
+    # navigation and marks nothing: a later network failure of that address is the network's.
+    play_until(s, {"event": "ServerCertificateErrorDetected", "uri": HOME_URL},
+               {"event": "ServerCertificateErrorDetected", "uri": HOME_URL, "action": "cancel"})
+    play_until(s, {"event": "NavigationStarting", "uri": HOME_URL}, navigation_outcome(HOME_URL))
     mark = len(s.calls())
-    play_until(s, {"event": "ServerCertificateErrorDetected", "uri": FOREIGN + "/frame.js"},
-               {"event": "ServerCertificateErrorDetected", "uri": FOREIGN + "/frame.js", "action": "cancel"})
-    play_until(s, {"event": "NavigationCompleted", "success": False, "status": 14},
+    play_until(s, {"event": "NavigationCompleted", "success": False, "status": 12},
                {"event": "NavigationCompleted", "done": True})
-    pages = [page for page in local_pages(s, mark) if CERTIFICATE_TEXT in page]
-    check(pages == [], "a foreign certificate error showed the certificate page for the service")
+    pages = local_pages(s, mark)
+    check(len(pages) == 1 and CERTIFICATE_TEXT not in pages[0] and "keine Verbindung" in pages[0],
+          f"a network failure after a sub-resource's certificate error: {pages}")
+
+
+def a_download_the_page_navigated_to_keeps_the_page(s):
+    """A navigation that turns into a download ends in a failed NavigationCompleted
+    (CONNECTION_ABORTED): that is no network failure, and the page stays."""
+    start_page(s)
+    download = HOME_URL + "files/setup.zip"
+    before = len(s.explorer_calls())
+    play_until(s, {"event": "NavigationStarting", "uri": download}, navigation_outcome(download))
+    mark = len(s.calls())
+    logged = play_until(s, {"event": "DownloadStarting", "uri": download, "navigation": True},
+                        {"event": "NavigationCompleted", "done": True})
+    check({"event": "DownloadStarting", "uri": download, "cancel": True, "handled": True} in logged,
+          f"the download was not cancelled: {logged}")
+    check(local_pages(s, mark) == [], "the download showed the offline page")
+    explorer_sees(s, before, download)
+    # A later load's own CONNECTION_ABORTED is the network's again.
+    play_until(s, {"event": "NavigationStarting", "uri": HOME_URL}, navigation_outcome(HOME_URL))
+    mark = len(s.calls())
+    play_until(s, {"event": "NavigationCompleted", "success": False, "status": 9},
+               {"event": "NavigationCompleted", "done": True})
+    check(len(local_pages(s, mark)) == 1, "a connection aborted without a download showed no offline page")
 
 
 # --- new windows, dialogs, top-level addresses, schemes ---------------------------------------
@@ -173,12 +199,14 @@ def foreign_frames_show_no_dialog_and_the_services_are_the_apps(s):
 
 def the_apps_own_pages_are_the_only_local_top_level_documents(s):
     start_page(s)
-    # The offline page is the app's: its navigation passes once, and only that one.
+    # The offline page is the app's: the navigation the engine raises for it passes once ...
     mark = len(s.calls())
     play_until(s, {"event": "NavigationCompleted", "success": False, "status": 12},
                {"event": "NavigationCompleted", "done": True})
     check(local_pages(s, mark), "no offline page")
-    play_until(s, {"event": "NavigationStarting", "uri": "about:blank"}, navigation_outcome("about:blank"))
+    wait_until(lambda: navigation_outcome("about:blank") in s.calls()[mark:], 10,
+               "the offline page's own navigation did not pass")
+    # ... and it took the pass: no later local top-level document gets one.
     play_until(s, {"event": "NavigationStarting", "uri": "about:blank"}, navigation_outcome("about:blank", True))
     play_until(s, {"event": "NavigationStarting", "uri": "data:text/html,x"},
                navigation_outcome("data:text/html,x", True))
@@ -207,6 +235,39 @@ def a_lost_page_process_reloads_three_times_a_minute_then_shows_the_offline_page
     wait_until(lambda: local_pages(s, mark), 10, "the fourth loss within a minute showed no offline page")
     check("<title>ZelkVoice – keine Verbindung</title>" in local_pages(s, mark)[0], "not the offline page")
     check(not appears(s, call("ICoreWebView2.Navigate", room), mark, 1), "the page was reloaded a fourth time")
+
+
+def build_calls(entries):
+    """The calls that build a web view, in order: environment, controller, settings, scripts,
+    handlers; not navigations, not what the engine's events ask, not calls on closed objects."""
+    prefixes = ("CreateCoreWebView2EnvironmentWithOptions", "ICoreWebView2Environment.", "ICoreWebView2Controller.",
+                "ICoreWebView2Settings", "ICoreWebView2.")
+    calls = [entry for entry in entries
+             if entry.get("call", "").startswith(prefixes) and "result" not in entry
+             and entry["call"] not in ("ICoreWebView2.Navigate", "ICoreWebView2.NavigateToString")]
+    # The controller's window is a new one each time: its handle is not part of the build.
+    return [dict(entry, args=["a window"] + entry["args"][1:])
+            if entry["call"] == "ICoreWebView2Environment.CreateCoreWebView2Controller" else entry for entry in calls]
+
+
+def an_ended_browser_process_rebuilds_the_web_view_as_at_start(s):
+    """WebView2 closes the web view when its browser process ends: the app makes environment,
+    controller, settings, scripts and handlers again as at start, then reloads the user's page."""
+    start_page(s)
+    wait_until(lambda: call("ICoreWebView2.add_ProcessFailed", None) in s.calls(), 10, "the build did not end")
+    at_start = build_calls(s.calls())
+    room = HOME_URL + "room/7"
+    play_until(s, {"event": "NavigationStarting", "uri": room}, navigation_outcome(room))
+    mark = len(s.calls())
+    play_until(s, {"event": "ProcessFailed", "kind": "browser_process_exited"}, {"event": "ProcessFailed", "done": True})
+    check(appears(s, call("ICoreWebView2.Navigate", room), mark, 20), "the user's page was not loaded again")
+    since = s.calls()[mark:]
+    reload = since.index(call("ICoreWebView2.Navigate", room))
+    rebuilt = build_calls(since[:reload])
+    check(rebuilt == at_start, f"the rebuild differs from the build at start:\n{rebuilt}\n{at_start}")
+    wait_until(lambda: navigation_outcome(room) in s.calls()[mark:], 10, "the reload was not filtered")
+    # The rebuilt view's handlers work: a foreign page is still refused.
+    play_until(s, {"event": "NavigationStarting", "uri": FOREIGN}, navigation_outcome(FOREIGN, True))
 
 
 # --- old runtimes, failed builds ------------------------------------------------------------------
@@ -244,11 +305,13 @@ if __name__ == "__main__":
         downloads_never_start_and_only_service_addresses_reach_the_browser,
         only_the_service_may_ask_for_a_login,
         a_distrusted_certificate_shows_the_certificate_page_and_nothing_goes_on,
+        a_download_the_page_navigated_to_keeps_the_page,
         only_clicked_new_windows_reach_the_browser_one_a_second,
         foreign_frames_show_no_dialog_and_the_services_are_the_apps,
         the_apps_own_pages_are_the_only_local_top_level_documents,
         external_schemes_from_frames_are_cancelled,
         a_lost_page_process_reloads_three_times_a_minute_then_shows_the_offline_page,
+        an_ended_browser_process_rebuilds_the_web_view_as_at_start,
         an_old_runtime_runs_without_the_newer_guards_and_says_so,
         a_failed_build_names_its_step_in_the_debug_output,
     ])

@@ -170,4 +170,5 @@ if __name__ == "__main__":
         foreign_links_reach_explorer_as_one_argument,
         a_failing_runtime_shows_the_box("environment"),
         a_failing_runtime_shows_the_box("controller"),
+        a_failing_runtime_shows_the_box("no_runtime"),
     ])

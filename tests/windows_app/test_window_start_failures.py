@@ -36,5 +36,21 @@ def an_unusable_data_folder_says_so_and_opens_nothing(s):
         check(engine == [], f"the web view was built all the same: {engine}")
 
 
+def a_data_folder_the_engine_cannot_make_says_so_too(s):
+    """The engine finds what the app's own check could not (E_ACCESSDENIED through the completion):
+    the same box, not the missing-runtime one, and no download page."""
+    local = s.local_app_data()
+    user = os.path.basename(os.path.dirname(os.path.dirname(local)))
+    named = f"C:\\users\\{user}\\AppData\\Local\\Zelk\\webview"
+    app = s.start(env={"ZELK_FAKE_WEBVIEW2_FAIL": "access_denied"})
+    box = s.read_dialog("--press-ok")
+    check((box["caption"], box["text"], box["icon"]) == ("ZelkVoice", unusable_text(named), "warning"),
+          f"the box shows {box}, wanted the data folder's text {unusable_text(named)!r}")
+    check(wait_exit(app, 30) == 0, "the program did not end with exit code 0")
+    check(s.explorer_calls() == [], f"something was opened: {s.explorer_calls()}")
+    engine = [entry for entry in s.calls() if entry.get("call") == "CreateCoreWebView2EnvironmentWithOptions"]
+    check(len(engine) == 1, f"the engine was not asked once: {engine}")
+
+
 if __name__ == "__main__":
-    wine_app.run([an_unusable_data_folder_says_so_and_opens_nothing])
+    wine_app.run([an_unusable_data_folder_says_so_and_opens_nothing, a_data_folder_the_engine_cannot_make_says_so_too])

@@ -1,4 +1,6 @@
-#include "platform/windows/web_view_events.h"
+// Navigation and its filter: the top-level document's navigations, the app's own local page, the
+// failed loads, new windows, the page's messages and the end of its process.
+#include "platform/windows/web_view_backend.h"
 
 #include <optional>
 #include <system_error>
@@ -25,23 +27,6 @@ bool message_holds_nul(ICoreWebView2WebMessageReceivedEventArgs* args) {
   const bool holds = SUCCEEDED(args->get_WebMessageAsJson(&json)) && json != nullptr && json_holds_nul(json);
   CoTaskMemFree(json);
   return holds;
-}
-
-PermissionKind permission_kind_for(COREWEBVIEW2_PERMISSION_KIND kind) {
-  switch (kind) {
-    case COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION:
-      return PermissionKind::unknown;
-    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
-      return PermissionKind::microphone;
-    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
-      return PermissionKind::camera;
-    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
-      return PermissionKind::geolocation;
-    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
-      return PermissionKind::notifications;
-    default:
-      return PermissionKind::other;
-  }
 }
 
 // The engine holds nothing open for it: the window has already been refused.
@@ -90,6 +75,14 @@ LoadFailure load_failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status) {
   }
 }
 
+std::optional<LoadFailure> failed_load_for(const NavigationState& state, std::optional<UINT64> id,
+                                           COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (id && state.id && *id != *state.id) return std::nullopt;
+  // The page stays as it was: the address was a file, not a page.
+  if (state.download_started && status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED) return std::nullopt;
+  return load_failure_for(status);
+}
+
 WebViewEvents::WebViewEvents(ComPtr<ICoreWebView2> web_view) : web_view_(std::move(web_view)) {}
 
 WebViewEvents::~WebViewEvents() {
@@ -99,17 +92,19 @@ WebViewEvents::~WebViewEvents() {
 HRESULT WebViewEvents::add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter) {
   auto handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
       IID_ICoreWebView2NavigationStartingEventHandler,
-      [filter = std::move(filter), allowed = allowed_](ICoreWebView2*,
+      [filter = std::move(filter), navigations = navigations_](ICoreWebView2*,
                                                        ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
         const std::optional<std::string> url = read_string(args, &ICoreWebView2NavigationStartingEventArgs::get_Uri);
-        // The app's own page passes as the app's; whatever navigation comes next ends the wait.
-        const bool own_page = allowed->local_page_pending && url && is_local_page_address(*url);
-        allowed->local_page_pending = false;
+        // The app's own page (NavigateToString raises it as about:blank) takes its pass; no other
+        // navigation does, nor ends the wait for it.
+        const bool own_page = navigations->local_pages_pending > 0 && url && is_local_page_address(*url);
+        if (own_page) --navigations->local_pages_pending;
         // An address that cannot be read cannot be checked: it stays out.
         if (!url || (!own_page && filter && filter(*url) == NavigationDecision::cancel)) return args->put_Cancel(TRUE);
         UINT64 id = 0;
-        allowed->id = SUCCEEDED(args->get_NavigationId(&id)) ? std::optional<UINT64>(id) : std::nullopt;
-        allowed->url = *url;
+        navigations->id = SUCCEEDED(args->get_NavigationId(&id)) ? std::optional<UINT64>(id) : std::nullopt;
+        navigations->url = *url;
+        navigations->download_started = false;
         return S_OK;
       });
   return add_to(web_view_, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting, handler);
@@ -121,7 +116,7 @@ HRESULT WebViewEvents::add_new_window_handler(
       IID_ICoreWebView2NewWindowRequestedEventHandler,
       [on_new_window = std::move(on_new_window)](ICoreWebView2*,
                                                  ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
-        // Handled without a new window: window.open gives the page no window.
+        // Handled without a new window: window.open gets a window object that never loads.
         const HRESULT refused = args->put_Handled(TRUE);
         const std::optional<std::string> url = read_string(args, &ICoreWebView2NewWindowRequestedEventArgs::get_Uri);
         // Unknown counts as not the user's: such a request never reaches the browser.
@@ -150,43 +145,41 @@ HRESULT WebViewEvents::add_message_handler(
   return add_to(web_view_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived, handler);
 }
 
-HRESULT WebViewEvents::add_permission_handler(
-    std::function<bool(PermissionKind kind, const std::string& page_url)> decide) {
-  auto handler = make_handler<ICoreWebView2PermissionRequestedEventHandler>(
-      IID_ICoreWebView2PermissionRequestedEventHandler,
-      [decide = std::move(decide)](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
-        COREWEBVIEW2_PERMISSION_KIND kind{};
-        if (FAILED(args->get_PermissionKind(&kind)) || !decide) return S_OK;
-        const std::string page =
-            read_string(args, &ICoreWebView2PermissionRequestedEventArgs::get_Uri).value_or(std::string());
-        if (!decide(permission_kind_for(kind), page)) return S_OK;  // WebView2's own prompt
-        return args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
-      });
-  return add_to(web_view_, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
-                handler);
-}
-
 HRESULT WebViewEvents::add_load_failure_handler(
     std::function<void(const std::string& url, LoadFailure failure)> on_failed) {
   auto handler = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
       IID_ICoreWebView2NavigationCompletedEventHandler,
-      [on_failed = std::move(on_failed), allowed = allowed_](
+      [on_failed = std::move(on_failed), navigations = navigations_](
           ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
         BOOL success = TRUE;
         if (FAILED(args->get_IsSuccess(&success)) || success || !on_failed) return S_OK;
         UINT64 id = 0;
-        // A navigation the filter refused, or one a newer navigation replaced.
-        if (SUCCEEDED(args->get_NavigationId(&id)) && allowed->id && id != *allowed->id) return S_OK;
+        const std::optional<UINT64> known_id = SUCCEEDED(args->get_NavigationId(&id)) ? std::optional(id) : std::nullopt;
         COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
         if (FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-        // The certificate guard cancelled this load: whatever status the cancel left, that is why.
-        const bool met_certificate_error = !allowed->url.empty() && allowed->certificate_error_url == allowed->url;
-        allowed->certificate_error_url.clear();
-        on_failed(allowed->url, met_certificate_error ? LoadFailure::certificate : load_failure_for(status));
+        if (const std::optional<LoadFailure> failure = failed_load_for(*navigations, known_id, status)) {
+          on_failed(navigations->url, *failure);
+        }
         return S_OK;
       });
   return add_to(web_view_, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
                 handler);
+}
+
+HRESULT WebViewEvents::add_process_failure_handler(std::function<void()> on_render_exit,
+                                                   std::function<void()> on_browser_exit) {
+  auto handler = make_handler<ICoreWebView2ProcessFailedEventHandler>(
+      IID_ICoreWebView2ProcessFailedEventHandler,
+      [on_render_exit = std::move(on_render_exit), on_browser_exit = std::move(on_browser_exit)](
+          ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+        // A frame's, a helper's or a hung process leaves the page in place.
+        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && on_render_exit) on_render_exit();
+        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && on_browser_exit) on_browser_exit();
+        return S_OK;
+      });
+  return add_to(web_view_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed, handler);
 }
 
 }  // namespace zelk::platform

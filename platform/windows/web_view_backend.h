@@ -1,7 +1,8 @@
 #pragma once
-// WebView2's events, each turned into one of the builder's callbacks. The handlers copy what they
-// call, so they stay valid for as long as WebView2 keeps them; the registrations end with this
-// object.
+// Inside the WebView2 backend: WebView2's events, each turned into one of the builder's callbacks
+// (navigation and its filter in web_view_navigation.cpp, the guards in web_view_guards.cpp). The
+// handlers copy what they call, so they stay valid for as long as WebView2 keeps them; the
+// registrations end with this object.
 #include <WebView2.h>
 
 #include <functional>
@@ -28,6 +29,24 @@ std::optional<std::string> read_string(Object* object, Getter getter) {
   return out;
 }
 
+// What the navigation handlers know of the top-level document's navigations.
+struct NavigationState {
+  // The latest navigation the filter allowed, which a failed completion is matched against. Its
+  // id is unknown where WebView2 could not tell it; every completion then counts.
+  std::optional<UINT64> id;
+  std::string url;
+  // A download started since: the navigation may have become it.
+  bool download_started = false;
+  int local_pages_pending = 0;
+};
+
+// A failed completion of a top-level navigation: what the app hears of it, or nothing. Nothing
+// for a navigation that is not the latest allowed one (the filter cancelled it, or a newer one
+// replaced it: OPERATION_CANCELED) and for one that became a download (CONNECTION_ABORTED after
+// DownloadStarting); otherwise by its status (load_failure_for).
+std::optional<LoadFailure> failed_load_for(const NavigationState& state, std::optional<UINT64> id,
+                                           COREWEBVIEW2_WEB_ERROR_STATUS status);
+
 class WebViewEvents {
  public:
   explicit WebViewEvents(ComPtr<ICoreWebView2> web_view);
@@ -37,37 +56,43 @@ class WebViewEvents {
 
   // NavigationStarting: cancelled where `filter` says so.
   HRESULT add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter);
-  // NavigateToString is about to show the app's own page: its navigation passes without the filter.
-  void expect_local_page() { allowed_->local_page_pending = true; }
-  // The load was not even started: no later about: or data: navigation may pass as the app's page.
-  void local_page_not_started() { allowed_->local_page_pending = false; }
-  // NewWindowRequested: always handled with no window; `on_new_window` runs on a short-lived
-  // thread of its own, so a slow process start never holds up the page.
+  // NavigateToString is about to show the app's own page: the next local (about: or data:)
+  // NavigationStarting, the one it raises, passes without the filter. Each call lets one pass.
+  void expect_local_page() { ++navigations_->local_pages_pending; }
+  // The load was not even started: no later about: or data: navigation may pass for it.
+  void local_page_not_started() {
+    if (navigations_->local_pages_pending > 0) --navigations_->local_pages_pending;
+  }
+  // NewWindowRequested: always handled with no window (the page gets a window object that never
+  // loads); `on_new_window` runs on a short-lived thread of its own, so a slow process start never
+  // holds up the page.
   HRESULT add_new_window_handler(std::function<void(const std::string& url, bool user_initiated)> on_new_window);
   // WebMessageReceived: texts only, with the address of the document that posted them.
   HRESULT add_message_handler(std::function<void(const std::string& text, const std::string& sender_url)> on_message);
-  // PermissionRequested: allowed where `decide` says so, otherwise left to WebView2.
+  // PermissionRequested: allowed where `decide` says so, otherwise left to WebView2; either way
+  // for this request only (SavesInProfile FALSE), so every later one reaches `decide` too.
   HRESULT add_permission_handler(std::function<bool(PermissionKind kind, const std::string& page_url)> decide);
-  // NavigationCompleted: the failed loads of the navigations the filter let through (the latest
-  // one only; an earlier one that a newer navigation cut short is not the page's failure).
+  // NavigationCompleted: the failed loads of the navigations the filter let through, classified by
+  // what came before (failed_load_for).
   HRESULT add_load_failure_handler(std::function<void(const std::string& url, LoadFailure failure)> on_failed);
   // ScriptDialogOpening (default dialogs off): a frame `may_show` refuses gets none; the others
   // get the app's own dialog over `owner`, shown once the handler has returned.
   HRESULT add_script_dialog_handler(std::function<bool(const std::string& frame_url)> may_show, HWND owner,
                                     std::wstring title, std::wstring leave_page_question);
-  // ProcessFailed: the render or the browser process exited.
-  HRESULT add_process_failure_handler(std::function<void()> on_failed);
+  // ProcessFailed: `on_render_exit` when the render process exited (a reload brings the page
+  // back), `on_browser_exit` when the browser process did (the view is closed for good).
+  HRESULT add_process_failure_handler(std::function<void()> on_render_exit, std::function<void()> on_browser_exit);
 
   // The handlers of newer runtimes. Each answers S_FALSE when the runtime lacks its interface
   // (and writes so to the debug output): the view then runs without that guard.
   // DownloadStarting (ICoreWebView2_4): every download cancelled and handled; the address to
-  // `on_download` with no document.
+  // `on_download` with no document. The navigation it ends is not a failed load.
   HRESULT add_download_guard(std::function<void(const std::string& url, const std::string& document_url)> on_download);
   // BasicAuthenticationRequested (ICoreWebView2_10): cancelled unless `may_ask` lets the origin
   // of its address (with "/") ask.
   HRESULT add_login_guard(std::function<bool(const std::string& server_url)> may_ask);
-  // ServerCertificateErrorDetected (ICoreWebView2_14): always cancelled; a top-level load that
-  // fails after it is reported as a certificate failure.
+  // ServerCertificateErrorDetected (ICoreWebView2_14): always cancelled. The engine has completed
+  // a top-level load with a CERTIFICATE_* status before it asks, and asks for sub-resources too.
   HRESULT add_certificate_guard();
   // LaunchingExternalUriScheme (ICoreWebView2_18): always cancelled.
   HRESULT add_external_scheme_guard();
@@ -76,18 +101,8 @@ class WebViewEvents {
   template <typename Interface, typename Handler, typename Add, typename Remove>
   HRESULT add_to(const ComPtr<Interface>& target, Add add, Remove remove, const ComPtr<Handler>& handler);
 
-  // The latest navigation the filter allowed, which a failed completion is matched against.
-  // Its id is unknown where WebView2 could not tell it; every completion then counts.
-  struct AllowedNavigation {
-    std::optional<UINT64> id;
-    std::string url;
-    // The address the engine met a certificate error for last.
-    std::string certificate_error_url;
-    bool local_page_pending = false;
-  };
-
   ComPtr<ICoreWebView2> web_view_;
-  std::shared_ptr<AllowedNavigation> allowed_ = std::make_shared<AllowedNavigation>();
+  std::shared_ptr<NavigationState> navigations_ = std::make_shared<NavigationState>();
   std::vector<std::function<void()>> registrations_;
 };
 
@@ -109,13 +124,16 @@ ComPtr<Interface> newer_interface(const ComPtr<ICoreWebView2>& web_view, const I
   return found ? found.template query<Interface>(iid) : ComPtr<Interface>();
 }
 
-// Whether a failed load's status means a server certificate the engine distrusts.
+// Whether a failed load's status means a server certificate the engine distrusts: the
+// CERTIFICATE_* statuses (common name, expired, client certificate, revoked, invalid).
 bool is_certificate_status(COREWEBVIEW2_WEB_ERROR_STATUS status);
 
 // Wraps a script so that it runs in the top frame only (WebView2 runs document scripts in frames too).
 std::wstring top_frame_only(const std::wstring& script);
 
-// How a failed top-level load is reported.
+// How a failed top-level load is reported: certificate for the CERTIFICATE_* statuses; network
+// for CANNOT_CONNECT, CONNECTION_ABORTED, CONNECTION_RESET, DISCONNECTED, HOST_NAME_NOT_RESOLVED,
+// TIMEOUT and SERVER_UNREACHABLE; everything else other.
 LoadFailure load_failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status);
 
 }  // namespace zelk::platform
