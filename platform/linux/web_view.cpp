@@ -1,45 +1,44 @@
-// The WebKitGTK 4.1 backend of platform/web_view.h, with the app's web process extension
-// (web_extension/) loaded into every web process. Its navigation side is web_view_navigation.cpp.
+// The WebKitGTK 4.1 backend of platform/web_view.h: the view and its settings. The app's web
+// process extension (web_extension/) runs in every web process; web_view.h names the other files.
 //
-// Supports: the engine options as WebKit features and settings, the user's locale for the
-// engine's languages, the data folder (cookies, storage, cache), the navigation filter on the
-// top-level document (the extension stops a request that leaves the top-level scope before it is
-// sent; the response decision is the second line) with the app's own local pages let through,
-// refused new windows with the user's gesture, the frozen window.ipc bridge (texts only, top frame
-// only, through a token no frame knows), document-start scripts in the top frame, downloads
-// cancelled everywhere, logins refused to all but the allowed servers, certificate errors
-// reported as such (load-failed-with-tls-errors) with no way to go on, the page's dialogs drawn by
-// the app and taken from untrusted frames by the extension, media requests refused to untrusted
-// frames by the extension and decided on the top-level address here, the end of the web process,
-// failed top-level loads, script evaluation, navigation (a fragment changed in place) and local
-// pages. A failed build names its step and the GLib error.
+// Supports:
+// - the engine options as WebKit features and settings; the user's locale for the languages
+// - the data folder (cookies, storage, cache)
+// - the navigation filter on the top-level document: the extension stops a foreign request
+//   before it is sent, the response decision is the second line; the app's local pages pass
+// - new windows refused, with the user's gesture
+// - the frozen window.ipc bridge: texts only, top frame only, through a token no frame knows
+// - document-start scripts in the top frame
+// - downloads cancelled everywhere; logins refused to all but the allowed servers
+// - certificate errors reported as such, with no way to go on
+// - the page's dialogs drawn by the app; media requests decided on the top-level address
+// - the end of the web process, failed top-level loads, script evaluation, a fragment changed
+//   in place, local pages; a failed build names its step and the GLib error
 //
-// Cannot: name the frame of a dialog, a permission request or a navigation in the UI process
-// (the extension decides on frames where the engine would not say); so an about: address other
-// than about:srcdoc is refused to frames as well, and a top-level about:srcdoc, which WebKit loads
-// without asking, is undone afterwards (the page comes back from the engine's page cache); a download started by a
-// frame's download attribute is judged by its Referer, and a frame's attachment is dropped without
-// a call; password saving and autofill do not exist in WebKitGTK, so there is nothing to turn off.
-#include "platform/web_view.h"
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+// Cannot:
+// - name the frame of a dialog, a permission request or a navigation in the UI process: the
+//   extension takes dialogs and media requests from untrusted frames, and any about: address
+//   but about:srcdoc is refused to frames as well
+// - refuse a top-level about:srcdoc before it loads: it is undone afterwards (the page comes
+//   back from the engine's page cache)
+// - name the frame of a download: a download attribute is judged by its Referer, a frame's
+//   attachment is dropped without a call
+// - turn off password saving and autofill: WebKitGTK has neither
+#include "platform/linux/web_view.h"
 
 #include <random>
 #include <sstream>
 #include <system_error>
 
-#include "platform/linux/script_dialog.h"
-#include "platform/linux/web_extension_host.h"
-#include "platform/linux/web_view_downloads.h"
-#include "platform/linux/web_view_login.h"
-#include "platform/linux/web_view_state.h"
+#include "platform/environment.h"
+#include "platform/linux/program_files.h"
 
 namespace zelk::platform {
 namespace {
 
 constexpr char message_handler_name[] = "zelk";
 constexpr std::size_t bridge_token_length = 32;
+constexpr char extension_file_name[] = "zelkvoice-web-extension.so";
 
 // window.webkit.messageHandlers is open to every frame, so a frame of any origin could post to it.
 // The bridge script alone knows this token: it runs only in the top frame and keeps the token in a
@@ -95,19 +94,39 @@ std::string locale_language() {
   return {};
 }
 
-PermissionKind permission_kind(WebKitPermissionRequest* request) {
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    WebKitUserMediaPermissionRequest* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::camera;
-    if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::microphone;
-    return PermissionKind::other;
-  }
-  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::geolocation;
-  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::notifications;
-  return PermissionKind::other;
+GVariant* strings_variant(const std::vector<std::string>& strings) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const std::string& text : strings) g_variant_builder_add(&builder, "s", text.c_str());
+  return g_variant_builder_end(&builder);
+}
+
+GVariant* scopes_variant(const AddressScope& top_level, const AddressScope& trusted_frames) {
+  GVariant* parts[] = {strings_variant(top_level.prefixes), strings_variant(top_level.exact),
+                       strings_variant(trusted_frames.prefixes), strings_variant(trusted_frames.exact)};
+  return g_variant_new_tuple(parts, 4);
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> web_extension_folder(const std::filesystem::path& program_path) {
+  const std::optional<std::filesystem::path> file =
+      find_program_file(program_path, std::filesystem::path("web-extension") / extension_file_name);
+  if (!file) return std::nullopt;
+  return file->parent_path();
+}
+
+bool load_web_extension(WebKitWebContext* context, const AddressScope& top_level_scope,
+                        const AddressScope& trusted_frames) {
+  const std::string program = program_path();
+  if (program.empty()) return false;
+  const std::optional<std::filesystem::path> folder = web_extension_folder(program);
+  if (!folder) return false;
+  webkit_web_context_set_web_extensions_directory(context, folder->c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 scopes_variant(top_level_scope, trusted_frames));
+  return true;
+}
 
 namespace webkit {
 
@@ -142,35 +161,6 @@ void ViewState::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   auto* impl = static_cast<ViewState*>(data);
   impl->document_gone = true;
   if (impl->builder.on_web_process_failed) impl->builder.on_web_process_failed();
-}
-
-// Frames the app does not trust have no dialogs left (the extension took them); this is the
-// second line, on the top-level document, and the app's own look for the service's.
-gboolean ViewState::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto* impl = static_cast<ViewState*>(data);
-  if (!impl->builder.may_show_script_dialog || !impl->builder.may_show_script_dialog(impl->current_uri())) {
-    dismiss_script_dialog(dialog);
-    return TRUE;
-  }
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(impl->view));
-  show_script_dialog(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, dialog,
-                     {impl->builder.script_dialog_title, impl->builder.leave_page_question});
-  return TRUE;
-}
-
-// window.open comes here without a policy decision; no widget means no window, and the page's
-// call returns null.
-GtkWidget* ViewState::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  static_cast<ViewState*>(data)->new_window(action);
-  return nullptr;
-}
-
-gboolean ViewState::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
-  auto* impl = static_cast<ViewState*>(data);
-  if (!impl->builder.on_permission) return FALSE;
-  if (!impl->builder.on_permission(permission_kind(request), impl->current_uri())) return FALSE;
-  webkit_permission_request_allow(request);
-  return TRUE;
 }
 
 }  // namespace webkit
@@ -285,9 +275,7 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
   g_signal_connect(widget, "script-dialog", G_CALLBACK(webkit::ViewState::on_script_dialog), impl.get());
   guard_logins(impl->view, &impl->builder.on_authenticate);
 
-  gtk_container_add(GTK_CONTAINER(window), widget);
-  gtk_widget_show(widget);
-  gtk_widget_grab_focus(widget);
+  place_in_window(window, impl->view);
   webkit_web_view_load_uri(impl->view, impl->builder.first_url.c_str());
   return {std::make_unique<WebKitView>(std::move(impl)), {}};
 }

@@ -1,16 +1,69 @@
-// The navigation side of the WebKitGTK view: top-level loads, the navigation filter on requests,
-// responses and local documents, new windows, and failed loads.
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+// The navigation side of the WebKitGTK view: top-level loads (a fragment changed in place), the
+// navigation filter on requests, responses and local documents, new windows, and failed loads.
+#include <gio/gio.h>
 
-#include "platform/linux/load_failure.h"
-#include "platform/linux/same_document.h"
 #include "platform/linux/web_extension/messages.h"
-#include "platform/linux/web_extension_host.h"
-#include "platform/linux/web_view_downloads.h"
-#include "platform/linux/web_view_state.h"
+#include "platform/linux/web_view.h"
 
-namespace zelk::platform::webkit {
+namespace zelk::platform {
+
+std::optional<InPlaceNavigation> in_place_navigation(std::string_view current, std::string_view target) {
+  if (current.empty()) return std::nullopt;
+  if (current == target) return InPlaceNavigation{};
+  const std::size_t mark = target.find('#');
+  if (mark == std::string_view::npos) return std::nullopt;
+  if (current.substr(0, current.find('#')) != target.substr(0, mark)) return std::nullopt;
+  return InPlaceNavigation{std::string(target.substr(mark + 1))};
+}
+
+std::string set_fragment_script(std::string_view fragment) {
+  // The hash setter drops one leading "#", so a fragment that begins with one keeps it. Every
+  // ASCII character but letters and digits is escaped: the text cannot end the string literal.
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string script = "location.hash='#";
+  for (const char c : fragment) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || byte >= 0x80;
+    if (plain) {
+      script += c;
+    } else {
+      script += "\\x";
+      script += hex[byte >> 4];
+      script += hex[byte & 0xf];
+    }
+  }
+  return script + "';";
+}
+
+LoadFailure load_failure_of(const GError* error) {
+  if (error == nullptr) return LoadFailure::other;
+  if (error->domain == G_RESOLVER_ERROR) {
+    return error->code == G_RESOLVER_ERROR_NOT_FOUND || error->code == G_RESOLVER_ERROR_TEMPORARY_FAILURE
+               ? LoadFailure::network
+               : LoadFailure::other;
+  }
+  if (error->domain != G_IO_ERROR) return LoadFailure::other;
+  switch (error->code) {
+    case G_IO_ERROR_CONNECTION_REFUSED:
+    case G_IO_ERROR_CONNECTION_CLOSED:  // reset by the peer, or a broken pipe
+    case G_IO_ERROR_TIMED_OUT:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+    case G_IO_ERROR_NOT_CONNECTED:
+      return LoadFailure::network;
+    default:
+      return LoadFailure::other;
+  }
+}
+
+std::optional<std::string> refused_navigation(WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), refused_navigation_message) != 0) return std::nullopt;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return std::nullopt;
+  return std::string(g_variant_get_string(parameters, nullptr));
+}
+
+namespace webkit {
 
 std::string request_uri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -96,7 +149,7 @@ void ViewState::top_level_attachment(const std::string& url) const {
 // response (a host that does not resolve, a mail link) is filtered where it fails. Attachments
 // are refused in every frame: WebKit's default would download them.
 gboolean ViewState::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                 gpointer data) {
+                                     gpointer data) {
   auto* impl = static_cast<ViewState*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     WebKitResponsePolicyDecision* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -140,6 +193,13 @@ void ViewState::new_window(WebKitNavigationAction* action) const {
   }
 }
 
+// window.open comes here without a policy decision; no widget means no window, and the page's
+// call returns null.
+GtkWidget* ViewState::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  static_cast<ViewState*>(data)->new_window(action);
+  return nullptr;
+}
+
 // Only the top-level document's loads fail here. True: no error page, the page stays.
 gboolean ViewState::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   if (g_strcmp0(uri, refused_request_address) == 0) return TRUE;  // stopped unsent; the filter has it
@@ -151,15 +211,6 @@ gboolean ViewState::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, 
   const std::string url = uri != nullptr ? uri : "";
   if (impl->is_own_local_page(url) || impl->filter(url) == NavigationDecision::cancel) return TRUE;
   return impl->report_load_failure(url, error);
-}
-
-// The engine's own page would only say so; the app's says so in German and offers no way on.
-gboolean ViewState::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
-  auto* impl = static_cast<ViewState*>(data);
-  const std::string url = uri != nullptr ? uri : "";
-  if (impl->filter(url) == NavigationDecision::cancel) return TRUE;
-  if (impl->builder.on_load_failed) impl->builder.on_load_failed(url, LoadFailure::certificate);
-  return TRUE;
 }
 
 // The app shows its own page for a network failure; anything else keeps the engine's error page.
@@ -174,4 +225,5 @@ NavigationDecision ViewState::filter(const std::string& uri) const {
   return builder.on_navigation ? builder.on_navigation(uri) : NavigationDecision::allow;
 }
 
-}  // namespace zelk::platform::webkit
+}  // namespace webkit
+}  // namespace zelk::platform

@@ -1,4 +1,4 @@
-#include "platform/linux/load_failure.h"
+#include "platform/linux/web_view.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -4,9 +4,8 @@
 
 #include <fstream>
 
-#include "platform/linux/same_document.h"
 #include "platform/linux/web_extension/top_level_request.h"
-#include "platform/linux/web_extension_host.h"
+#include "platform/linux/web_view.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk::platform {

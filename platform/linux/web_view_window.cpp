@@ -1,13 +1,19 @@
-#include "platform/linux/script_dialog.h"
+// Window glue of the WebKitGTK view: the view in the main window, and the page's dialogs drawn
+// over that window.
+#include "platform/linux/web_view.h"
 
 namespace zelk::platform {
 
-void dismiss_script_dialog(WebKitScriptDialog* dialog) {
-  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-  // No frame may hold the page where it is.
-  if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-  // A prompt without a text set returns null.
+void place_in_window(GtkWindow* window, WebKitWebView* view) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  gtk_container_add(GTK_CONTAINER(window), widget);
+  gtk_widget_show(widget);
+  gtk_widget_grab_focus(widget);
+}
+
+GtkWindow* window_of(WebKitWebView* view) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
 void show_script_dialog(GtkWindow* parent, WebKitScriptDialog* dialog, const ScriptDialogTexts& texts) {
