@@ -21,6 +21,10 @@ inline constexpr char frame_guard_script[] =
     "lock(window,'confirm',function(){return false;});"
     "lock(window,'prompt',function(){return null;});"
     "lock(window,'print',function(){});"
+    // The editing command prints as well; every other command is handed on as asked.
+    "var exec=Document.prototype.execCommand,lower=String.prototype.toLowerCase,text=String;"
+    "lock(Document.prototype,'execCommand',function(c,u,v){var n=text(c);"
+    "if(apply(lower,n,[])==='print')return false;return apply(exec,this,[n,u,v]);});"
     "var deny=function(){return Promise.reject(new DOMException('Not allowed in this frame','NotAllowedError'));};"
     "var media=window.MediaDevices&&window.MediaDevices.prototype;"
     "['getUserMedia','getDisplayMedia'].forEach(function(n){lock(media,n,deny);lock(navigator.mediaDevices,n,deny);});"
