@@ -30,7 +30,7 @@ if(WIN32)
   # orders a program's import tables by the names of the import libraries, and an absolute path
   # would sort before or after the system's (/usr/...) by where the tree lies, and so change the
   # program's bytes. (WebView2Loader.dll is loaded by the program itself from its own folder:
-  # platform/windows/webview2_loader.cpp.)
+  # platform/windows/web_view_environment.cpp.)
   find_program(ZELK_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
   foreach(dll ole32 urlmon iphlpapi)
     set(zelk_def ${CMAKE_CURRENT_LIST_DIR}/delay-imports/${dll}.def)

@@ -109,12 +109,9 @@ struct WebViewBuilder {
   std::function<void()> on_web_process_failed;
   // The top-level document's load of `url` failed. WebKitGTK: load-failed (network: connection
   // refused/reset, host not resolved, time-out, unreachable, disconnected). WebView2:
-  // NavigationCompleted with IsSuccess FALSE; network for the web error statuses
-  // CANNOT_CONNECT, CONNECTION_ABORTED, CONNECTION_RESET, DISCONNECTED, HOST_NAME_NOT_RESOLVED,
-  // TIMEOUT, SERVER_UNREACHABLE; certificate for the CERTIFICATE_* statuses and for a load whose
-  // address met a certificate error just before; everything else other. WebKitGTK:
-  // load-failed-with-tls-errors is certificate. Its handler is installed after the permission
-  // handler. A load the navigation filter refused is not reported.
+  // NavigationCompleted with IsSuccess FALSE, its web error status mapped by the backend
+  // (load_failure_for). WebKitGTK: load-failed-with-tls-errors is certificate. Its handler is
+  // installed after the permission handler. A load the navigation filter refused is not reported.
   std::function<void(const std::string& url, LoadFailure failure)> on_load_failed;
 
   // What on_navigation allows, as data: engines that load a top-level document in another

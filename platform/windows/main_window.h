@@ -9,6 +9,10 @@ namespace zelk::platform {
 // Also how an uninstall finds the running instance's window.
 inline constexpr wchar_t main_window_class[] = L"ZelkVoiceMainWindow";
 
+// Sent to every child window when the main window has moved on the screen: a child learns of its
+// own moves only, and the web view places its pop-ups (a <select> list, a tooltip) by the screen.
+inline constexpr UINT parent_moved_message = WM_APP + 2;
+
 class Win32MainWindow final : public MainWindow {
  public:
   explicit Win32MainWindow(HWND window) : window_(window) {}

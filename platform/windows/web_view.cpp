@@ -1,29 +1,35 @@
-// The WebView2 backend of platform/web_view.h, on the SDK header and WebView2Loader.dll (loaded
-// from the program's folder when the web view is built: webview2_loader.h).
+// The WebView2 backend of platform/web_view.h, on the SDK header and WebView2Loader.dll. This file:
+// the view and its settings; the environment in web_view_environment.cpp, navigation and its
+// filter in web_view_navigation.cpp, the guards in web_view_guards.cpp, the window glue in
+// web_view_window.cpp.
 //
-// Supports: the engine options as Chromium switches, the user's UI language for the browser's own
-// menus, the user data folder, a controller in a child window that fills the main window and hears
-// of its moves, the settings the app relies on (scripts on; developer tools, zoom control, status
-// bar, the engine's own script dialogs, password autosave and general autofill off; default context
-// menus and browser keys on; pinch zoom and swipe navigation off where the runtime has them), the
-// navigation filter with the app's own local pages let through, refused new windows with the
-// user's gesture, the frozen window.ipc bridge (texts only, with the sender's address),
-// document-start scripts kept to the top frame, the permission decision on the requesting frame's
-// address, the page's dialogs decided on the asking frame's address and drawn by the app,
-// downloads cancelled (ICoreWebView2_4), logins refused to all but the allowed servers
-// (ICoreWebView2_10), certificate errors cancelled and reported as such (ICoreWebView2_14),
-// external schemes from frames cancelled (ICoreWebView2_18), the end of the render or browser
-// process, failed top-level loads, script evaluation, navigation and local pages. A failed build
-// names its step and HRESULT.
+// Supports:
+// - the engine options as Chromium switches, the user's UI language, the user data folder
+// - a controller in a child window that fills the main window and follows its moves and focus
+// - settings: scripts on; developer tools, zoom control, status bar, the engine's script dialogs,
+//   password autosave and autofill off; context menus and browser keys on; pinch zoom and swipe
+//   navigation off where the runtime has them
+// - the top-level navigation filter, the app's own local pages let through once
+// - new windows refused, with the user's gesture handed on
+// - the frozen window.ipc bridge (texts only, with the sender's address); document-start scripts
+//   kept to the top frame
+// - permissions and the page's dialogs decided on the asking frame's address, dialogs drawn by
+//   the app
+// - downloads cancelled (ICoreWebView2_4), logins refused but for the allowed servers (_10),
+//   certificate errors cancelled and reported (_14), frames' external schemes cancelled (_18)
+// - failed top-level loads, the end of the render or browser process
+// - script evaluation, navigation, local pages; a failed build names its step and HRESULT
 //
-// Cannot: a runtime older than minimum_runtime_version (creation fails, and the app says the
-// runtime is missing); filtering the navigations of frames (WebView2 asks only for the top-level
-// document); telling which document started a download (the address itself is judged); on a
-// runtime without ICoreWebView2_4, _10, _14 or _18 the matching guard (downloads, logins,
-// certificate errors, external schemes are then the engine's, and the debug output says which);
-// without ICoreWebView2Settings4 password autosave and autofill stay the engine's; a message that
-// holds U+0000 (dropped, as its text form would end early); bringing back a browser process that
-// ended (the reload then fails and the app shows nothing new until it is started again).
+// Cannot:
+// - run on a runtime older than minimum_runtime_version (creation fails: "runtime missing")
+// - filter frames' navigations (only the top-level document is asked)
+// - tell which document started a download (the address itself is judged)
+// - guard downloads, logins, certificate errors or external schemes on a runtime without
+//   ICoreWebView2_4, _10, _14 or _18 (the debug output says which)
+// - turn off password autosave and autofill without ICoreWebView2Settings4
+// - hand on a message that holds U+0000 (dropped: its text form would end early)
+// - bring back a browser process that ended (the reload fails; the app shows nothing new until
+//   it is started again)
 #include "platform/web_view.h"
 
 #include <windows.h>
@@ -37,11 +43,9 @@
 #include "platform/debug_output.h"
 #include "platform/engine_options.h"
 #include "platform/windows/com_handler.h"
-#include "platform/windows/environment_options.h"
-#include "platform/windows/message_pump.h"
-#include "platform/windows/web_view_events.h"
+#include "platform/windows/web_view_backend.h"
+#include "platform/windows/web_view_environment.h"
 #include "platform/windows/web_view_window.h"
-#include "platform/windows/webview2_loader.h"
 #include "platform/windows/wide.h"
 
 namespace zelk::platform {
@@ -62,39 +66,6 @@ std::string failure(const char* step, HRESULT result) {
 HRESULT say_missing(const char* settings) {
   write_debug_output(std::string("web view: the runtime lacks ") + settings + "\n");
   return S_OK;
-}
-
-template <typename Object>
-struct Created {
-  ComPtr<Object> object;
-  HRESULT result = E_FAIL;
-};
-
-// Starts one asynchronous WebView2 call with a completion handler and pumps messages until the
-// handler has run. `Result` is what the completion hands over besides its HRESULT; the object
-// made, or empty with the HRESULT of the call or of its completion. The state is shared with the
-// handler, which WebView2 may still hold when the wait gives up.
-template <typename Handler, typename Result, typename Start>
-Created<Result> wait_for_creation(const IID& handler_iid, Start start) {
-  struct Outcome {
-    bool done = false;
-    HRESULT result = E_PENDING;
-    ComPtr<Result> object;
-  };
-  auto outcome = std::make_shared<Outcome>();
-  auto handler = make_handler<Handler>(handler_iid, [outcome](HRESULT result, Result* object) -> HRESULT {
-    outcome->result = result;
-    outcome->object = ComPtr<Result>::retain(object);
-    outcome->done = true;
-    return S_OK;
-  });
-  // A call that fails at once (the real loader without a runtime) never completes.
-  const HRESULT started = start(handler.get());
-  if (FAILED(started)) return {{}, started};
-  if (!pump_messages_until([&outcome] { return outcome->done; })) return {{}, E_ABORT};
-  if (FAILED(outcome->result)) return {{}, outcome->result};
-  if (!outcome->object) return {{}, E_POINTER};
-  return {outcome->object, S_OK};
 }
 
 HRESULT add_document_script(ICoreWebView2* web_view, const std::wstring& script) {

@@ -1,12 +1,12 @@
-// The handlers that keep a page's frames from reaching past the app: dialogs, downloads, logins,
-// certificates, external schemes, and the end of the page's process.
+// The guards that keep a page's frames from reaching past the app: dialogs, permissions,
+// downloads, logins, certificates, external schemes.
 #include <memory>
 
 #include "platform/debug_output.h"
 #include "platform/ui_timer.h"
 #include "platform/url_origin.h"
 #include "platform/windows/script_dialog.h"
-#include "platform/windows/web_view_events.h"
+#include "platform/windows/web_view_backend.h"
 
 namespace zelk::platform {
 namespace {
@@ -23,6 +23,23 @@ std::optional<ScriptDialogKind> dialog_kind_for(COREWEBVIEW2_SCRIPT_DIALOG_KIND 
       return ScriptDialogKind::beforeunload;
   }
   return std::nullopt;
+}
+
+PermissionKind permission_kind_for(COREWEBVIEW2_PERMISSION_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION:
+      return PermissionKind::unknown;
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+      return PermissionKind::microphone;
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+      return PermissionKind::camera;
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
+      return PermissionKind::geolocation;
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
+      return PermissionKind::notifications;
+    default:
+      return PermissionKind::other;
+  }
 }
 
 std::wstring read_wide(ICoreWebView2ScriptDialogOpeningEventArgs* args,
@@ -84,20 +101,20 @@ HRESULT WebViewEvents::add_script_dialog_handler(std::function<bool(const std::s
                 handler);
 }
 
-HRESULT WebViewEvents::add_process_failure_handler(std::function<void()> on_failed) {
-  auto handler = make_handler<ICoreWebView2ProcessFailedEventHandler>(
-      IID_ICoreWebView2ProcessFailedEventHandler,
-      [on_failed = std::move(on_failed)](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
-        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-        if (FAILED(args->get_ProcessFailedKind(&kind)) || !on_failed) return S_OK;
-        // A frame's, a helper's or a hung process leaves the page in place.
-        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-            kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-          on_failed();
-        }
-        return S_OK;
+HRESULT WebViewEvents::add_permission_handler(
+    std::function<bool(PermissionKind kind, const std::string& page_url)> decide) {
+  auto handler = make_handler<ICoreWebView2PermissionRequestedEventHandler>(
+      IID_ICoreWebView2PermissionRequestedEventHandler,
+      [decide = std::move(decide)](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+        COREWEBVIEW2_PERMISSION_KIND kind{};
+        if (FAILED(args->get_PermissionKind(&kind)) || !decide) return S_OK;
+        const std::string page =
+            read_string(args, &ICoreWebView2PermissionRequestedEventArgs::get_Uri).value_or(std::string());
+        if (!decide(permission_kind_for(kind), page)) return S_OK;  // WebView2's own prompt
+        return args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
       });
-  return add_to(web_view_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed, handler);
+  return add_to(web_view_, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+                handler);
 }
 
 HRESULT WebViewEvents::add_download_guard(

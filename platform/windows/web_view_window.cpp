@@ -1,6 +1,6 @@
 #include "platform/windows/web_view_window.h"
 
-#include "platform/windows/child_window_messages.h"
+#include "platform/windows/main_window.h"
 
 namespace zelk::platform {
 namespace {

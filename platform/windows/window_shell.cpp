@@ -17,7 +17,6 @@
 
 #include "platform/process.h"
 #include "platform/window_geometry.h"
-#include "platform/windows/child_window_messages.h"
 #include "platform/windows/dpi.h"
 #include "platform/windows/main_window.h"
 #include "platform/windows/resources.h"

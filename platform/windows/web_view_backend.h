@@ -1,7 +1,8 @@
 #pragma once
-// WebView2's events, each turned into one of the builder's callbacks. The handlers copy what they
-// call, so they stay valid for as long as WebView2 keeps them; the registrations end with this
-// object.
+// Inside the WebView2 backend: WebView2's events, each turned into one of the builder's callbacks
+// (navigation and its filter in web_view_navigation.cpp, the guards in web_view_guards.cpp). The
+// handlers copy what they call, so they stay valid for as long as WebView2 keeps them; the
+// registrations end with this object.
 #include <WebView2.h>
 
 #include <functional>
@@ -109,13 +110,16 @@ ComPtr<Interface> newer_interface(const ComPtr<ICoreWebView2>& web_view, const I
   return found ? found.template query<Interface>(iid) : ComPtr<Interface>();
 }
 
-// Whether a failed load's status means a server certificate the engine distrusts.
+// Whether a failed load's status means a server certificate the engine distrusts: the
+// CERTIFICATE_* statuses (common name, expired, client certificate, revoked, invalid).
 bool is_certificate_status(COREWEBVIEW2_WEB_ERROR_STATUS status);
 
 // Wraps a script so that it runs in the top frame only (WebView2 runs document scripts in frames too).
 std::wstring top_frame_only(const std::wstring& script);
 
-// How a failed top-level load is reported.
+// How a failed top-level load is reported: certificate for the CERTIFICATE_* statuses; network
+// for CANNOT_CONNECT, CONNECTION_ABORTED, CONNECTION_RESET, DISCONNECTED, HOST_NAME_NOT_RESOLVED,
+// TIMEOUT and SERVER_UNREACHABLE; everything else other.
 LoadFailure load_failure_for(COREWEBVIEW2_WEB_ERROR_STATUS status);
 
 }  // namespace zelk::platform

@@ -1,9 +1,37 @@
-#include "platform/windows/environment_options.h"
+#include "platform/windows/web_view_environment.h"
 
 #include <cstring>
+#include <vector>
+
+#include "platform/windows/program_file.h"
 
 namespace zelk::platform {
 namespace {
+
+constexpr wchar_t loader_file_name[] = L"WebView2Loader.dll";
+
+CreateEnvironmentWithOptions load_factory() {
+  const std::wstring program = program_file_name();
+  const std::wstring::size_type separator = program.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return nullptr;
+  // A full path: the DLL beside the program and no other; what it imports is looked for in its
+  // folder first, as for a DLL loaded with the program.
+  const std::wstring path = program.substr(0, separator + 1) + loader_file_name;
+  HMODULE loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (loader == nullptr) return nullptr;
+  return reinterpret_cast<CreateEnvironmentWithOptions>(
+      reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
+}
+
+void post_again(const std::vector<MSG>& held) {
+  for (const MSG& message : held) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+    } else {
+      PostThreadMessageW(GetCurrentThreadId(), message.message, message.wParam, message.lParam);
+    }
+  }
+}
 
 HRESULT copy_out(const std::wstring& text, LPWSTR* value) {
   if (value == nullptr) return E_POINTER;
@@ -58,6 +86,33 @@ class EnvironmentOptions final : public ComObject<EnvironmentOptions, ICoreWebVi
 };
 
 }  // namespace
+
+CreateEnvironmentWithOptions webview2_environment_factory() {
+  static const CreateEnvironmentWithOptions factory = load_factory();
+  return factory;
+}
+
+bool pump_messages_until(const std::function<bool()>& done) {
+  std::vector<MSG> held;
+  bool queue_works = true;
+  while (!done()) {
+    MSG message;
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) {
+      queue_works = false;
+      break;
+    }
+    // GetMessageW gives 0 for WM_QUIT; it and every other message without a window wait for the loop.
+    if (got == 0 || message.hwnd == nullptr) {
+      held.push_back(message);
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  post_again(held);
+  return queue_works;
+}
 
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(std::wstring browser_arguments,
                                                                  std::wstring language) {

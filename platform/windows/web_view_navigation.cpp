@@ -1,4 +1,6 @@
-#include "platform/windows/web_view_events.h"
+// Navigation and its filter: the top-level document's navigations, the app's own local page, the
+// failed loads, new windows, the page's messages and the end of its process.
+#include "platform/windows/web_view_backend.h"
 
 #include <optional>
 #include <system_error>
@@ -25,23 +27,6 @@ bool message_holds_nul(ICoreWebView2WebMessageReceivedEventArgs* args) {
   const bool holds = SUCCEEDED(args->get_WebMessageAsJson(&json)) && json != nullptr && json_holds_nul(json);
   CoTaskMemFree(json);
   return holds;
-}
-
-PermissionKind permission_kind_for(COREWEBVIEW2_PERMISSION_KIND kind) {
-  switch (kind) {
-    case COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION:
-      return PermissionKind::unknown;
-    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
-      return PermissionKind::microphone;
-    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
-      return PermissionKind::camera;
-    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
-      return PermissionKind::geolocation;
-    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
-      return PermissionKind::notifications;
-    default:
-      return PermissionKind::other;
-  }
 }
 
 // The engine holds nothing open for it: the window has already been refused.
@@ -150,22 +135,6 @@ HRESULT WebViewEvents::add_message_handler(
   return add_to(web_view_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived, handler);
 }
 
-HRESULT WebViewEvents::add_permission_handler(
-    std::function<bool(PermissionKind kind, const std::string& page_url)> decide) {
-  auto handler = make_handler<ICoreWebView2PermissionRequestedEventHandler>(
-      IID_ICoreWebView2PermissionRequestedEventHandler,
-      [decide = std::move(decide)](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
-        COREWEBVIEW2_PERMISSION_KIND kind{};
-        if (FAILED(args->get_PermissionKind(&kind)) || !decide) return S_OK;
-        const std::string page =
-            read_string(args, &ICoreWebView2PermissionRequestedEventArgs::get_Uri).value_or(std::string());
-        if (!decide(permission_kind_for(kind), page)) return S_OK;  // WebView2's own prompt
-        return args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
-      });
-  return add_to(web_view_, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
-                handler);
-}
-
 HRESULT WebViewEvents::add_load_failure_handler(
     std::function<void(const std::string& url, LoadFailure failure)> on_failed) {
   auto handler = make_handler<ICoreWebView2NavigationCompletedEventHandler>(
@@ -187,6 +156,22 @@ HRESULT WebViewEvents::add_load_failure_handler(
       });
   return add_to(web_view_, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
                 handler);
+}
+
+HRESULT WebViewEvents::add_process_failure_handler(std::function<void()> on_failed) {
+  auto handler = make_handler<ICoreWebView2ProcessFailedEventHandler>(
+      IID_ICoreWebView2ProcessFailedEventHandler,
+      [on_failed = std::move(on_failed)](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        if (FAILED(args->get_ProcessFailedKind(&kind)) || !on_failed) return S_OK;
+        // A frame's, a helper's or a hung process leaves the page in place.
+        if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+            kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+          on_failed();
+        }
+        return S_OK;
+      });
+  return add_to(web_view_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed, handler);
 }
 
 }  // namespace zelk::platform
