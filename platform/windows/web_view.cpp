@@ -10,7 +10,8 @@
 //   password autosave and autofill off; context menus and browser keys on; pinch zoom and swipe
 //   navigation off where the runtime has them
 // - the top-level navigation filter, the app's own local pages let through once
-// - new windows refused, with the user's gesture handed on
+// - new windows refused, with the user's gesture handed on; a refused top-level address handed
+//   on with IsUserInitiated, a redirect of an allowed navigation as the service's
 // - the frozen window.ipc bridge (texts only, with the sender's address); document-start scripts
 //   kept to the top frame
 // - permissions and the page's dialogs decided on the asking frame's address, dialogs drawn by
@@ -23,6 +24,11 @@
 // Cannot:
 // - run on a runtime older than minimum_runtime_version (creation fails: "runtime missing")
 // - filter frames' navigations (only the top-level document is asked)
+// - name the document that starts a top-level navigation: NavigationStarting has no initiator,
+//   and frame events report only a frame's own navigations, so a foreign frame that got a click
+//   reaches the browser once a second, like the service's own script (which needs no click)
+// - refuse a frame's window.print(): WebView2 has no event for it and no setting that turns it
+//   off; its print preview comes up for any frame
 // - tell which document started a download (the address itself is judged)
 // - guard downloads, logins, certificate errors or external schemes on a runtime without
 //   ICoreWebView2_4, _10, _14 or _18 (the debug output says which)

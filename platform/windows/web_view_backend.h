@@ -36,15 +36,20 @@ class WebViewEvents {
   WebViewEvents(const WebViewEvents&) = delete;
   WebViewEvents& operator=(const WebViewEvents&) = delete;
 
-  // NavigationStarting: cancelled where `filter` says so.
-  HRESULT add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter);
+  // NavigationStarting: cancelled where `filter` says so. WebView2 names no initiator: a redirect
+  // of a navigation the filter let through (the same NavigationId) counts as the service's,
+  // anything else as Requester::unknown, with IsUserInitiated.
+  HRESULT add_navigation_filter(
+      std::function<NavigationDecision(const std::string& url, const Initiator& initiator)> filter);
   // NavigateToString is about to show the app's own page: its navigation passes without the filter.
   void expect_local_page() { allowed_->local_page_pending = true; }
   // The load was not even started: no later about: or data: navigation may pass as the app's page.
   void local_page_not_started() { allowed_->local_page_pending = false; }
   // NewWindowRequested: always handled with no window; `on_new_window` runs on a short-lived
   // thread of its own, so a slow process start never holds up the page.
-  HRESULT add_new_window_handler(std::function<void(const std::string& url, bool user_initiated)> on_new_window);
+  // The request does not name its frame: Requester::other_frame, with IsUserInitiated.
+  HRESULT add_new_window_handler(
+      std::function<void(const std::string& url, const Initiator& initiator)> on_new_window);
   // WebMessageReceived: texts only, with the address of the document that posted them.
   HRESULT add_message_handler(std::function<void(const std::string& text, const std::string& sender_url)> on_message);
   // PermissionRequested: allowed where `decide` says so, otherwise left to WebView2.
@@ -85,6 +90,8 @@ class WebViewEvents {
     // The address the engine met a certificate error for last.
     std::string certificate_error_url;
     bool local_page_pending = false;
+    // The allowed navigation is the app's own local page, which no server redirects.
+    bool local_page = false;
   };
 
   ComPtr<ICoreWebView2> web_view_;

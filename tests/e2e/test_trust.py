@@ -78,9 +78,10 @@ def attachments_are_never_downloaded(s):
           <a id="export" href="/export.odt">export</a>
           <a id="named" href="/named-export.odt" download>export by the download attribute</a>
           <script>
+            // More than a second apart: the browser gets one a second at most.
             setTimeout(function () {{ document.getElementById('export').click(); }}, 1500);
-            setTimeout(function () {{ document.getElementById('named').click(); }}, 2000);
-            setTimeout(function () {{ report('still at ' + location.href); }}, 3500);
+            setTimeout(function () {{ document.getElementById('named').click(); }}, 2700);
+            setTimeout(function () {{ report('still at ' + location.href); }}, 4200);
           </script>""")),
         "/named-export.odt": Answer(b"the service's other file", content_type="application/octet-stream"),
         "/export.odt": Answer(b"the service's file", headers={"Content-Disposition": "ATTACHMENT ; filename=export.odt"},
@@ -175,7 +176,8 @@ def foreign_top_level_requests_never_leave(s):
               function () {{ document.getElementById('bounce').click(); }},
               function () {{ report('finally at ' + location.href); }},
             ];
-            steps.forEach(function (step, i) {{ setTimeout(step, 400 * (i + 1)); }});
+            // More than a second apart: the browser gets one a second at most.
+            steps.forEach(function (step, i) {{ setTimeout(step, 1200 * (i + 1)); }});
           </script>""")),
         "/bounce": Answer("", 302, {"Location": f"{FOREIGN}/bounced"}),
     }
