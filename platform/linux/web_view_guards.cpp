@@ -119,7 +119,8 @@ gboolean ViewState::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, 
 // when the extension's last word named the service's top document as the one asked.
 gboolean ViewState::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   auto* impl = static_cast<ViewState*>(data);
-  const bool leave_question = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
+  const bool leave_question =
+      webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
   const bool asked_by_service = !leave_question || impl->leave_page_asked_by_service;
   if (leave_question) impl->leave_page_asked_by_service = false;
   if (!asked_by_service || !impl->builder.may_show_script_dialog ||

@@ -224,9 +224,9 @@ gboolean ViewState::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 // The action does not name the frame that asks, so the service's windows too need a click.
 void ViewState::new_window(WebKitNavigationAction* action) const {
   if (builder.on_new_window) {
-    builder.on_new_window(request_uri(action), Initiator(Requester::other_frame,
-                                                         webkit_navigation_action_is_user_gesture(action) != FALSE,
-                                                         user_inputs));
+    builder.on_new_window(
+        request_uri(action),
+        Initiator(Requester::other_frame, webkit_navigation_action_is_user_gesture(action) != FALSE, user_inputs));
   }
 }
 

@@ -32,6 +32,8 @@ def one_click_opens_the_browser_once(s):
       var clicks = 0, ticks = 0;
       document.addEventListener('click', function () {{
         clicks++;
+        // A new window is not replaced by the next tick's navigation, as the top-level one may be.
+        window.open('{EVIL}/window' + clicks);
         top.location = '{EVIL}/click' + clicks;
         if (clicks > 1) return;
         setInterval(function () {{

@@ -37,16 +37,17 @@ void expect_opens(const std::vector<Request>& requests, const char* story) {
 }
 
 TEST(ExternalOpenLimit, AFrameNeedsAClickAndAnOpenASecondAtMost) {
-  expect_opens({
-                   {0ms, {frame}, false},                        // a script's own window.open
-                   {10ms, {frame, true}, true},  // the user's click
-                   {20ms, {frame, true}, false},  // within the same second
-                   {1009ms, {frame, true}, false},
-                   {1010ms, {frame, true}, true},  // uncounted clicks: a second apart
-                   {5000ms, {frame}, false},  // time alone lets nothing through without a click
-                   {5001ms, {frame, true}, true},
-               },
-               "engine's word only");
+  expect_opens(
+      {
+          {0ms, {frame}, false},         // a script's own window.open
+          {10ms, {frame, true}, true},   // the user's click
+          {20ms, {frame, true}, false},  // within the same second
+          {1009ms, {frame, true}, false},
+          {1010ms, {frame, true}, true},  // uncounted clicks: a second apart
+          {5000ms, {frame}, false},       // time alone lets nothing through without a click
+          {5001ms, {frame, true}, true},
+      },
+      "engine's word only");
 }
 
 // The flood after one click: the engine still calls the frame's navigations the user's for a
@@ -58,23 +59,25 @@ TEST(ExternalOpenLimit, OneCountedClickOpensOnceWhateverTheEngineSays) {
     flood.push_back({at, {frame, true, 1}, i == 0});
   }
   expect_opens(flood, "flood after one click");
-  expect_opens({
-                   {0ms, {frame, true, 0}, false},  // no click seen
-                   {100ms, {frame, true, 1}, true},
-                   {1200ms, {frame, true, 1}, false},  // used
-                   {1300ms, {frame, true, 2}, true},    // the next click
-                   {1400ms, {frame, true, 3}, false},   // too soon
-                   {2400ms, {frame, true, 3}, true},    // unused still
-                   {2500ms, {frame, false, 9}, false},  // no gesture
-               },
-               "counted clicks");
+  expect_opens(
+      {
+          {0ms, {frame, true, 0}, false},  // no click seen
+          {100ms, {frame, true, 1}, true},
+          {1200ms, {frame, true, 1}, false},   // used
+          {1300ms, {frame, true, 2}, true},    // the next click
+          {1400ms, {frame, true, 3}, false},   // too soon
+          {2400ms, {frame, true, 3}, true},    // unused still
+          {2500ms, {frame, false, 9}, false},  // no gesture
+      },
+      "counted clicks");
   // A click the service's own open used cannot send a frame's out as well.
-  expect_opens({
-                   {0ms, {service, true, 4}, true},
-                   {1500ms, {frame, true, 4}, false},
-                   {1600ms, {frame, true, 5}, true},
-               },
-               "a click shared");
+  expect_opens(
+      {
+          {0ms, {service, true, 4}, true},
+          {1500ms, {frame, true, 4}, false},
+          {1600ms, {frame, true, 5}, true},
+      },
+      "a click shared");
 }
 
 // The service's sign-in goes out by script or redirect, with no click; WebView2 cannot tell its
