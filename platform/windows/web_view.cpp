@@ -15,7 +15,7 @@
 // - the frozen window.ipc bridge (texts only, with the sender's address); document-start scripts
 //   kept to the top frame
 // - permissions and the page's dialogs decided on the asking frame's address, dialogs drawn by
-//   the app; print taken from frames outside trusted_frames by a document script
+//   the app
 // - downloads cancelled (ICoreWebView2_4), logins refused but for the allowed servers (_10),
 //   certificate errors cancelled and reported (_14), frames' external schemes cancelled (_18)
 // - failed top-level loads, the end of the render or browser process
@@ -27,10 +27,8 @@
 // - name the document that starts a top-level navigation: NavigationStarting has no initiator,
 //   and frame events report only a frame's own navigations, so a foreign frame that got a click
 //   reaches the browser once a second, like the service's own script (which needs no click)
-// - refuse a frame's print where the engine asks: WebView2 has no event for a page's print and
-//   no setting that turns it off. A document script takes window.print and the editing command
-//   "print" from every document outside trusted_frames before its own scripts run; a document
-//   WebView2 runs no scripts in (a sandboxed frame without scripts) cannot print by script either
+// - refuse a frame's window.print(): WebView2 has no event for it and no setting that turns it
+//   off; its print preview comes up for any frame
 // - tell which document started a download (the address itself is judged)
 // - guard downloads, logins, certificate errors or external schemes on a runtime without
 //   ICoreWebView2_4, _10, _14 or _18 (the debug output says which)
@@ -204,10 +202,6 @@ std::string WebView2View::build(HWND parent, ICoreWebView2Environment* environme
     if (FAILED(result = add_document_script(web_view_.get(), top_frame_only(to_wide(script))))) {
       return failure("AddScriptToExecuteOnDocumentCreated", result);
     }
-  }
-  // In every frame, before its own scripts.
-  if (FAILED(result = add_document_script(web_view_.get(), print_guard_script(builder.trusted_frames)))) {
-    return failure("AddScriptToExecuteOnDocumentCreated", result);
   }
   // Before the first page: none of it may meet the engine's defaults. A runtime without one of
   // the newer interfaces runs without that guard (said in the debug output).

@@ -124,11 +124,6 @@ bool is_certificate_status(COREWEBVIEW2_WEB_ERROR_STATUS status);
 // Wraps a script so that it runs in the top frame only (WebView2 runs document scripts in frames too).
 std::wstring top_frame_only(const std::wstring& script);
 
-// The document script that takes printing from every document outside `trusted` (window.print
-// and the editing command "print"), before the document's own scripts run; WebView2 has no event
-// for a page's print and no setting that turns it off.
-std::wstring print_guard_script(const AddressScope& trusted);
-
 // How a failed top-level load is reported: certificate for the CERTIFICATE_* statuses; network
 // for CANNOT_CONNECT, CONNECTION_ABORTED, CONNECTION_RESET, DISCONNECTED, HOST_NAME_NOT_RESOLVED,
 // TIMEOUT and SERVER_UNREACHABLE; everything else other.

@@ -11,29 +11,6 @@
 namespace zelk::platform {
 namespace {
 
-// A JavaScript array literal of `texts`: every character but letters and digits escaped, so no
-// text can end its string.
-std::wstring script_array(const std::vector<std::string>& texts) {
-  static constexpr wchar_t hex[] = L"0123456789abcdef";
-  std::wstring out = L"[";
-  for (const std::string& text : texts) {
-    if (out.size() > 1) out += L',';
-    out += L'\'';
-    for (const wchar_t c : to_wide(text)) {
-      const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-      if (plain) {
-        out += c;
-        continue;
-      }
-      const auto unit = static_cast<unsigned>(c) & 0xffffu;
-      out += L"\\u";
-      for (const int shift : {12, 8, 4, 0}) out += hex[(unit >> shift) & 0xfu];
-    }
-    out += L'\'';
-  }
-  return out + L"]";
-}
-
 std::optional<ScriptDialogKind> dialog_kind_for(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind) {
   switch (kind) {
     case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
@@ -85,21 +62,6 @@ void answer_later(ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs> args, ComPtr
 }
 
 }  // namespace
-
-std::wstring print_guard_script(const AddressScope& trusted) {
-  // What it calls once the page's scripts have run, it holds from before they ran.
-  return L"(function(){var u=location.href,p=" + script_array(trusted.prefixes) + L",x=" +
-         script_array(trusted.exact) +
-         L";for(var i=0;i<p.length;i++)if(u.lastIndexOf(p[i],0)===0)return;"
-         L"for(i=0;i<x.length;i++)if(u===x[i])return;"
-         L"var define=Object.defineProperty,apply=Reflect.apply,lower=String.prototype.toLowerCase,text=String,"
-         L"exec=Document.prototype.execCommand;"
-         L"function lock(o,n,v){try{define(o,n,{value:v,writable:false,configurable:false});}catch(e){}}"
-         L"lock(window,'print',function(){});"
-         L"lock(Document.prototype,'execCommand',function(c,s,v){var n=text(c);"
-         L"if(apply(lower,n,[])==='print')return false;return apply(exec,this,[n,s,v]);});"
-         L"})();";
-}
 
 ComPtr<IUnknown> query_newer(const ComPtr<ICoreWebView2>& web_view, const IID& iid, const char* what) {
   const ComPtr<IUnknown> found = web_view.query<IUnknown>(iid);

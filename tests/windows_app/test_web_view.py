@@ -24,18 +24,6 @@ BRIDGE_SCRIPT = (
     "Object.defineProperty(window,'ipc',{value:ipc,writable:false,configurable:false,enumerable:true});})();")
 # The app's document scripts run in the top frame only: WebView2 runs them in frames too.
 INIT_SCRIPT = "if(window.top===window){window.ZELK_APP='1.0.9';\n}"
-# In every frame: print is taken from documents outside the service (its addresses escaped).
-PRINT_GUARD_SCRIPT = (
-    "(function(){var u=location.href,"
-    "p=['https\\u003a\\u002f\\u002fzelkvoice\\u002eapp\\u002f','https\\u003a\\u002f\\u002fwww\\u002ezelkvoice\\u002eapp\\u002f'],"
-    "x=['https\\u003a\\u002f\\u002fzelkvoice\\u002eapp'];"
-    "for(var i=0;i<p.length;i++)if(u.lastIndexOf(p[i],0)===0)return;for(i=0;i<x.length;i++)if(u===x[i])return;"
-    "var define=Object.defineProperty,apply=Reflect.apply,lower=String.prototype.toLowerCase,text=String,"
-    "exec=Document.prototype.execCommand;"
-    "function lock(o,n,v){try{define(o,n,{value:v,writable:false,configurable:false});}catch(e){}}"
-    "lock(window,'print',function(){});"
-    "lock(Document.prototype,'execCommand',function(c,s,v){var n=text(c);"
-    "if(apply(lower,n,[])==='print')return false;return apply(exec,this,[n,s,v]);});})();")
 MESSAGE_DONE = {"event": "WebMessageReceived", "done": True}
 
 
@@ -117,7 +105,6 @@ def the_web_view_is_built_in_its_order(s):
         call("ICoreWebView2.AddScriptToExecuteOnDocumentCreated", BRIDGE_SCRIPT, None),
         call("ICoreWebView2.add_WebMessageReceived", None),
         call("ICoreWebView2.AddScriptToExecuteOnDocumentCreated", INIT_SCRIPT, None),
-        call("ICoreWebView2.AddScriptToExecuteOnDocumentCreated", PRINT_GUARD_SCRIPT, None),
         # Every guard stands before the first page.
         call("ICoreWebView2.add_ScriptDialogOpening", None),
         call("ICoreWebView2.add_DownloadStarting", None),
