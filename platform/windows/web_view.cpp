@@ -27,8 +27,10 @@
 // - name the document that starts a top-level navigation: NavigationStarting has no initiator,
 //   and frame events report only a frame's own navigations, so a foreign frame that got a click
 //   reaches the browser once a second, like the service's own script (which needs no click)
-// - refuse a frame's window.print(): WebView2 has no event for it and no setting that turns it
-//   off; its print preview comes up for any frame
+// - refuse a frame's window.print(): WebView2 has no event for a print the page starts and no
+//   setting that turns it off (Print and ShowPrintUI are the host's; browser keys only take
+//   Ctrl+P). A document script replacing print would not reach a child frame made by script
+//   (WebView2Feedback #2921), so a foreign frame would print through its blank child: none is added
 // - tell which document started a download (the address itself is judged)
 // - guard downloads, logins, certificate errors or external schemes on a runtime without
 //   ICoreWebView2_4, _10, _14 or _18 (the debug output says which)
