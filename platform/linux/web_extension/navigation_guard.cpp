@@ -49,11 +49,11 @@ AddressScope scope_at(GVariant* scopes, gsize first) {
   return scope;
 }
 
-bool asked_by_service(WebKitURIRequest* request, const gchar* redirected_from) {
-  if (redirected_from != nullptr) return state().top_level_scope.contains(redirected_from);
+std::optional<std::string_view> referrer_of(WebKitURIRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
   const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  return referrer != nullptr && state().top_level_scope.contains(referrer);
+  if (referrer == nullptr) return std::nullopt;
+  return referrer;
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer) {
@@ -67,8 +67,10 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   if (state().top_level_scope.contains(url)) return FALSE;
   webkit_web_page_send_message_to_view(
       page,
-      webkit_user_message_new(refused_navigation_message,
-                              g_variant_new(refused_navigation_format, url, asked_by_service(request, from))),
+      webkit_user_message_new(
+          refused_navigation_message,
+          g_variant_new(refused_navigation_format, url,
+                        asked_by_service(referrer_of(request), redirected_from, state().top_level_scope))),
       nullptr, nullptr, nullptr);
   // Sent on to an address no engine loads, the load fails before anything leaves and the page
   // stays as it was. (A request cancelled here instead would make the engine show a blank page.)
