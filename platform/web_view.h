@@ -2,7 +2,9 @@
 // The browser engine inside the main window: WebKitGTK on Linux, WebView2 on Windows. Both are
 // built from the same record; the backend maps what its engine has and ignores the rest.
 #include "platform/path.h"
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,31 @@ struct BridgeTransport {
   std::string prefix;
 };
 
+// Who asked for a top-level navigation or a new window, as far as the engine can tell.
+enum class Requester {
+  // The service's top-level document, or its server redirecting one of its own addresses.
+  service,
+  // A frame or document the backend cannot show to be the service's (a foreign frame, its blank
+  // children, a page that sent no referrer).
+  other_frame,
+  // The engine does not say (WebView2 names no initiator of a top-level navigation).
+  unknown,
+};
+
+struct Initiator {
+  Initiator(Requester by = Requester::unknown, bool user_initiated = false,
+            std::optional<std::uint64_t> user_inputs = std::nullopt)
+      : by(by), user_initiated(user_initiated), user_inputs(user_inputs) {}
+
+  Requester by;
+  // The engine says the user's click or key led to it (WebView2: IsUserInitiated; WebKitGTK: the
+  // navigation action's user gesture).
+  bool user_initiated;
+  // How many clicks and keys the view had taken when it was asked, where the backend can count
+  // them (WebKitGTK: the view is the app's own widget; WebView2's window is the browser's).
+  std::optional<std::uint64_t> user_inputs;
+};
+
 // Permission kinds as WebView2 numbers them; the WebKitGTK backend maps its requests onto these.
 enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geolocation = 3, notifications = 4, other = 99 };
 
@@ -48,12 +75,13 @@ struct WebViewBuilder {
   // posted it. Anything that is not a string never arrives.
   std::function<void(const std::string& text, const std::string& sender_url)> on_message;
   // Every navigation of the top-level document, before it starts; frames are not asked (but for
-  // WebKitGTK's about: addresses, whose frame the engine does not name).
-  std::function<NavigationDecision(const std::string& url)> on_navigation;
-  // A request for a new window; the window is always refused. `user_initiated`: the page asked
-  // in answer to the user's click or key (WebView2: IsUserInitiated; WebKitGTK: the navigation
-  // action's user gesture).
-  std::function<void(const std::string& url, bool user_initiated)> on_new_window;
+  // WebKitGTK's about: addresses, whose frame the engine does not name). `initiator`: who asked,
+  // as far as the engine says; a second look at an address (a response, a failed load) passes
+  // Requester::other_frame without a user's request, so it opens nothing.
+  std::function<NavigationDecision(const std::string& url, const Initiator& initiator)> on_navigation;
+  // A request for a new window; the window is always refused. WebKitGTK does not name the frame
+  // that asks (Requester::other_frame); WebView2 runs it on a short-lived thread of its own.
+  std::function<void(const std::string& url, const Initiator& initiator)> on_new_window;
   // True grants the request at once; false leaves it to the engine's default handling.
   // `requesting_url`: the address of the frame that asks (WebView2: the request's Uri). WebKitGTK
   // does not name the frame: there the web process refuses media requests of frames outside
@@ -65,6 +93,10 @@ struct WebViewBuilder {
   // frame: there the web process takes the dialogs away from frames outside trusted_frames, and
   // the top-level address is passed.
   std::function<bool(const std::string& frame_url)> may_show_script_dialog;
+  // Whether the frame at `frame_url` may open the print dialog (window.print); a refused one prints
+  // nothing. WebKitGTK does not name the frame: there the web process takes print away from frames
+  // outside trusted_frames, and the top-level address is passed. WebView2 does not ask.
+  std::function<bool(const std::string& frame_url)> may_print;
   // The title of the page's dialogs that are shown, and the question asked before a page is left.
   std::string script_dialog_title;
   std::string leave_page_question;

@@ -39,15 +39,17 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
     handle_page_command(text, sender_url, commands);
   };
   const OpenExternal open_external = steps.open_external;
-  builder.on_navigation = [open_external, &origin, &retry](const std::string& url) {
-    const NavigationDecision decision = filter_navigation(url, open_external, origin);
+  // One limit for every way out to the browser, shared with the threads WebView2 hands new
+  // windows to: a click used by one of them is used.
+  const auto limit = std::make_shared<ExternalOpenLimit>(steps.steady_clock);
+  builder.on_navigation = [open_external, limit, &origin, &retry](const std::string& url,
+                                                                  const platform::Initiator& initiator) {
+    const NavigationDecision decision = filter_navigation(url, initiator, *limit, open_external, origin);
     if (decision == NavigationDecision::allow) retry.navigation_allowed(url);
     return decision;
   };
-  // Shared with the threads WebView2 hands new windows to.
-  builder.on_new_window = [open_external, limit = std::make_shared<ExternalOpenLimit>()](const std::string& url,
-                                                                                       bool user_initiated) {
-    handle_new_window(url, user_initiated, *limit, open_external);
+  builder.on_new_window = [open_external, limit](const std::string& url, const platform::Initiator& initiator) {
+    handle_new_window(url, initiator, *limit, open_external);
   };
   builder.on_permission = [&origin](PermissionKind kind, const std::string& requesting_url) {
     return should_allow_permission(kind, requesting_url, origin);
@@ -55,14 +57,15 @@ platform::WebViewBuilder web_view_builder(const StartOptions& options, const pla
   builder.may_show_script_dialog = [&origin](const std::string& frame_url) {
     return may_show_script_dialog(frame_url, origin);
   };
+  builder.may_print = [&origin](const std::string& frame_url) { return may_print(frame_url, origin); };
   builder.script_dialog_title = script_dialog_title;
   builder.leave_page_question = leave_page_question;
   builder.trusted_frames = service_scope(origin);
   builder.on_web_process_failed = [&recovery] { recovery.process_failed(); };
   builder.top_level_scope = service_scope(origin);
   builder.on_authenticate = [&origin](const std::string& server_url) { return should_offer_login(server_url, origin); };
-  builder.on_download = [open_external, &origin](const std::string& url, const std::string& document_url) {
-    handle_download(url, document_url, open_external, origin);
+  builder.on_download = [open_external, limit, &origin](const std::string& url, const std::string& document_url) {
+    handle_download(url, document_url, *limit, open_external, origin);
   };
   builder.on_load_failed = [&retry](const std::string& url, platform::LoadFailure failure) {
     retry.load_failed(url, failure);

@@ -14,6 +14,7 @@
 #include "app/core/single_instance.h"
 #include "app/core/start_role.h"
 #include "app/keys/key_watch_state.h"
+#include "app/webview/external_open_limit.h"
 #include "app/webview/offline_retry.h"
 #include "app/webview/page_commands.h"
 #include "app/webview/service_url.h"
@@ -63,6 +64,8 @@ struct StartupSteps {
   // nothing of it.
   std::function<void(std::function<void()> callback)> on_network_back;
   std::function<void(const std::string& url)> open_external;
+  // The clock of the limit on what the page sends to the browser.
+  SteadyClock steady_clock = std::chrono::steady_clock::now;
   // Runs the event loop with the event handler, which sends its navigations through `retry`; in
   // the program it does not return.
   std::function<int(OfflineRetry& retry)> run_event_loop;

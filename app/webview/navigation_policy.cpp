@@ -7,10 +7,10 @@ platform::AddressScope service_scope(const ServiceOrigin& origin) {
   return {{origin.home_url, origin.www_form}, {origin.bare_origin}};
 }
 
-NavigationDecision filter_navigation(std::string_view url, const OpenExternal& open_external,
-                                     const ServiceOrigin& origin) {
+NavigationDecision filter_navigation(std::string_view url, const Initiator& initiator, ExternalOpenLimit& limit,
+                                     const OpenExternal& open_external, const ServiceOrigin& origin) {
   if (is_service_url(url, origin)) return NavigationDecision::allow;
-  open_external(std::string(url));
+  if (opens_in_browser(url) && limit.admit(initiator)) open_external(std::string(url));
   return NavigationDecision::cancel;
 }
 
@@ -18,11 +18,11 @@ bool should_offer_login(std::string_view server_url, const ServiceOrigin& origin
   return is_service_url(server_url, origin);
 }
 
-void handle_download(std::string_view url, std::string_view document_url, const OpenExternal& open_external,
-                     const ServiceOrigin& origin) {
-  // open_external itself drops anything that is not https or http.
+void handle_download(std::string_view url, std::string_view document_url, ExternalOpenLimit& limit,
+                     const OpenExternal& open_external, const ServiceOrigin& origin) {
   const std::string_view asked_by = document_url.empty() ? url : document_url;
-  if (is_service_url(asked_by, origin)) open_external(std::string(url));
+  if (!is_service_url(asked_by, origin) || !opens_in_browser(url)) return;
+  if (limit.admit(Initiator{Requester::service})) open_external(std::string(url));
 }
 
 bool should_allow_permission(PermissionKind kind, std::string_view requesting_url, const ServiceOrigin& origin) {
@@ -33,8 +33,12 @@ bool may_show_script_dialog(std::string_view frame_url, const ServiceOrigin& ori
   return is_service_url(frame_url, origin);
 }
 
+bool may_print(std::string_view frame_url, const ServiceOrigin& origin) { return is_service_url(frame_url, origin); }
+
+bool opens_in_browser(std::string_view url) { return url.starts_with("https://") || url.starts_with("http://"); }
+
 std::optional<ExternalLaunch> external_launch_for(std::string_view url, std::string_view browser_launcher) {
-  if (!url.starts_with("https://") && !url.starts_with("http://")) return std::nullopt;
+  if (!opens_in_browser(url)) return std::nullopt;
   return ExternalLaunch{std::string(browser_launcher), {std::string(url)}};
 }
 

@@ -6,7 +6,11 @@
 // - the data folder (cookies, storage, cache)
 // - the navigation filter on the top-level document: the extension stops a foreign request
 //   before it is sent, the response decision is the second line; the app's local pages pass
-// - new windows refused, with the user's gesture
+// - new windows refused; a refused top-level address and a new window go to the browser with
+//   who asked: the service when the extension read a service referrer or redirect, else a frame,
+//   with the action's user gesture and the count of the user's presses in the view
+// - print and the question before leaving only for the service's top document (the extension
+//   takes print from untrusted frames and names the frame asked before leaving)
 // - the frozen window.ipc bridge: texts only, top frame only, through a token no frame knows
 // - document-start scripts in the top frame
 // - downloads cancelled everywhere; logins refused to all but the allowed servers
@@ -17,9 +21,12 @@
 //   in place, local pages; a failed build names its step and the GLib error
 //
 // Cannot:
-// - name the frame of a dialog, a permission request or a navigation in the UI process: the
-//   extension takes dialogs and media requests from untrusted frames, and any about: address
-//   but about:srcdoc is refused to frames as well
+// - name the frame of a dialog, a print, a permission request or a navigation in the UI process:
+//   the extension takes dialogs, print and media requests from untrusted frames, and any about:
+//   address but about:srcdoc is refused to frames as well
+// - name the frame that starts a top-level navigation: the service's own page that sends no
+//   referrer (its referrer policy) counts as a frame and needs a click; a foreign frame's
+//   navigation through a service address that redirects out counts as the service's
 // - refuse a top-level about:srcdoc before it loads: it is undone afterwards (the page comes
 //   back from the engine's page cache)
 // - name the frame of a download: a download attribute is judged by its Referer, a frame's
@@ -164,6 +171,11 @@ void ViewState::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   if (impl->builder.on_web_process_failed) impl->builder.on_web_process_failed();
 }
 
+gboolean ViewState::on_user_input(GtkWidget*, GdkEvent*, gpointer data) {
+  ++static_cast<ViewState*>(data)->user_inputs;
+  return FALSE;
+}
+
 }  // namespace webkit
 
 namespace {
@@ -274,6 +286,10 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
   g_signal_connect(widget, "web-process-terminated", G_CALLBACK(webkit::ViewState::on_web_process_terminated),
                    impl.get());
   g_signal_connect(widget, "script-dialog", G_CALLBACK(webkit::ViewState::on_script_dialog), impl.get());
+  g_signal_connect(widget, "print", G_CALLBACK(webkit::ViewState::on_print), impl.get());
+  // Before the view's own handlers, which take the press.
+  g_signal_connect(widget, "button-press-event", G_CALLBACK(webkit::ViewState::on_user_input), impl.get());
+  g_signal_connect(widget, "key-press-event", G_CALLBACK(webkit::ViewState::on_user_input), impl.get());
   guard_logins(impl->view, &impl->builder.on_authenticate);
 
   place_in_window(window, impl->view);

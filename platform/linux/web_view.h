@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -55,8 +57,17 @@ std::string set_fragment_script(std::string_view fragment);
 // network, not connected. Anything else (and no error) is other.
 LoadFailure load_failure_of(const GError* error);
 
-// The address of a top-level navigation that the extension stopped unsent, when `message` says so.
-std::optional<std::string> refused_navigation(WebKitUserMessage* message);
+// A top-level navigation that the extension stopped unsent, when `message` says so: its address,
+// and whether the service asked for it (the extension read the request's referrer or redirect).
+struct RefusedNavigation {
+  std::string url;
+  bool by_service = false;
+};
+std::optional<RefusedNavigation> refused_navigation(WebKitUserMessage* message);
+
+// When `message` says a frame is asked whether it may be left: whether it is the service's top
+// document.
+std::optional<bool> leave_page_asked(WebKitUserMessage* message);
 
 // --- guards (web_view_guards.cpp) ---
 
@@ -130,6 +141,16 @@ struct ViewState {
   bool local_page_pending = false;
   // The web process ended: the document is gone, and loading its address again is a full load.
   bool document_gone = false;
+  // The user's presses of a mouse button or a key in the view so far: one click lets a frame
+  // open the browser once at most.
+  std::uint64_t user_inputs = 0;
+  // The latest navigation actions' targets and whether a user gesture led to each. The action
+  // comes before the extension's word on the same navigation, but does not say which frame
+  // navigates, so the word looks its address up here.
+  std::deque<std::pair<std::string, bool>> recent_actions;
+  // The extension said that the frame asked last whether it may be left is the service's top
+  // document; a question before leaving is shown only then, and uses the word up.
+  bool leave_page_asked_by_service = false;
 
   std::string current_uri() const;
   // The address of the document shown now, also while another one loads; empty before the first.
@@ -138,12 +159,16 @@ struct ViewState {
   // The page and the engine (web_view.cpp).
   static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data);
+  static gboolean on_user_input(GtkWidget*, GdkEvent*, gpointer data);
 
   // Navigation (web_view_navigation.cpp).
   void load(const std::string& url);
   void show_local(const std::string& html);
-  NavigationDecision filter(const std::string& uri) const;
+  // A second look at an address (a response, a failure, a local document) opens nothing.
+  NavigationDecision filter(const std::string& uri, const Initiator& initiator = Requester::other_frame) const;
   void new_window(WebKitNavigationAction* action) const;
+  void note_action(WebKitNavigationAction* action);
+  bool gesture_led_to(const std::string& url) const;
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -154,6 +179,7 @@ struct ViewState {
   // Guards (web_view_guards.cpp).
   static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data);
 
  private:

@@ -114,16 +114,31 @@ gboolean ViewState::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*, 
 }
 
 // Frames the app does not trust have no dialogs left (the extension took them); this is the
-// second line, on the top-level document, and the app's own look for the service's.
+// second line, on the top-level document, and the app's own look for the service's. The question
+// before leaving comes from whichever frame is left, which WebKit does not name: it is shown only
+// when the extension's last word named the service's top document as the one asked.
 gboolean ViewState::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   auto* impl = static_cast<ViewState*>(data);
-  if (!impl->builder.may_show_script_dialog || !impl->builder.may_show_script_dialog(impl->current_uri())) {
+  const bool leave_question =
+      webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
+  const bool asked_by_service = !leave_question || impl->leave_page_asked_by_service;
+  if (leave_question) impl->leave_page_asked_by_service = false;
+  if (!asked_by_service || !impl->builder.may_show_script_dialog ||
+      !impl->builder.may_show_script_dialog(impl->current_uri())) {
     dismiss_script_dialog(dialog);
     return TRUE;
   }
   show_script_dialog(window_of(impl->view), dialog,
                      {impl->builder.script_dialog_title, impl->builder.leave_page_question});
   return TRUE;
+}
+
+// The print dialog holds the page while it is up. Distrusted frames cannot print (the extension
+// took print away); this is the second line, on the top-level document.
+gboolean ViewState::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+  auto* impl = static_cast<ViewState*>(data);
+  const bool may = impl->builder.may_print && impl->builder.may_print(impl->current_uri());
+  return may ? FALSE : TRUE;
 }
 
 gboolean ViewState::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {

@@ -56,11 +56,23 @@ LoadFailure load_failure_of(const GError* error) {
   }
 }
 
-std::optional<std::string> refused_navigation(WebKitUserMessage* message) {
+std::optional<RefusedNavigation> refused_navigation(WebKitUserMessage* message) {
   if (g_strcmp0(webkit_user_message_get_name(message), refused_navigation_message) != 0) return std::nullopt;
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return std::nullopt;
-  return std::string(g_variant_get_string(parameters, nullptr));
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(refused_navigation_format))) {
+    return std::nullopt;
+  }
+  const gchar* url = nullptr;
+  gboolean by_service = FALSE;
+  g_variant_get(parameters, "(&sb)", &url, &by_service);
+  return RefusedNavigation{url, by_service != FALSE};
+}
+
+std::optional<bool> leave_page_asked(WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), leave_page_asked_message) != 0) return std::nullopt;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BOOLEAN)) return std::nullopt;
+  return g_variant_get_boolean(parameters) != FALSE;
 }
 
 namespace webkit {
@@ -130,12 +142,33 @@ bool ViewState::is_own_local_page(const std::string& url) const {
 }
 
 // The extension stopped a top-level navigation before its first request; the filter decides
-// what becomes of the address (it cannot be let through any more).
+// what becomes of the address (it cannot be let through any more). Or a frame is asked whether it
+// may be left, just before any question it asks.
 gboolean ViewState::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  const std::optional<std::string> url = refused_navigation(message);
-  if (!url) return FALSE;
-  (void)static_cast<ViewState*>(data)->filter(*url);
+  auto* impl = static_cast<ViewState*>(data);
+  if (const std::optional<bool> service_top = leave_page_asked(message)) {
+    impl->leave_page_asked_by_service = *service_top;
+    return TRUE;
+  }
+  const std::optional<RefusedNavigation> refused = refused_navigation(message);
+  if (!refused) return FALSE;
+  const Initiator initiator(refused->by_service ? Requester::service : Requester::other_frame,
+                            impl->gesture_led_to(refused->url), impl->user_inputs);
+  (void)impl->filter(refused->url, initiator);
   return TRUE;
+}
+
+void ViewState::note_action(WebKitNavigationAction* action) {
+  constexpr std::size_t kept = 32;
+  recent_actions.emplace_back(request_uri(action), webkit_navigation_action_is_user_gesture(action) != FALSE);
+  if (recent_actions.size() > kept) recent_actions.pop_front();
+}
+
+bool ViewState::gesture_led_to(const std::string& url) const {
+  for (auto action = recent_actions.rbegin(); action != recent_actions.rend(); ++action) {
+    if (action->first == url) return action->second;
+  }
+  return false;
 }
 
 void ViewState::top_level_attachment(const std::string& url) const {
@@ -170,6 +203,7 @@ gboolean ViewState::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     // and its srcdoc, which need no action of this kind to be refused.
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    impl->note_action(action);
     const std::string url = request_uri(action);
     if (!url.starts_with("about:") || url == "about:srcdoc" || impl->is_own_local_page(url)) return FALSE;
     if (impl->filter(url) == NavigationDecision::allow) return FALSE;
@@ -187,9 +221,12 @@ gboolean ViewState::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   return FALSE;
 }
 
+// The action does not name the frame that asks, so the service's windows too need a click.
 void ViewState::new_window(WebKitNavigationAction* action) const {
   if (builder.on_new_window) {
-    builder.on_new_window(request_uri(action), webkit_navigation_action_is_user_gesture(action) != FALSE);
+    builder.on_new_window(
+        request_uri(action),
+        Initiator(Requester::other_frame, webkit_navigation_action_is_user_gesture(action) != FALSE, user_inputs));
   }
 }
 
@@ -221,8 +258,8 @@ gboolean ViewState::report_load_failure(const std::string& url, const GError* er
   return failure == LoadFailure::network ? TRUE : FALSE;
 }
 
-NavigationDecision ViewState::filter(const std::string& uri) const {
-  return builder.on_navigation ? builder.on_navigation(uri) : NavigationDecision::allow;
+NavigationDecision ViewState::filter(const std::string& uri, const Initiator& initiator) const {
+  return builder.on_navigation ? builder.on_navigation(uri, initiator) : NavigationDecision::allow;
 }
 
 }  // namespace webkit

@@ -14,7 +14,8 @@
 // - failed top-level loads by their status and what came before: a navigation cancelled by the
 //   filter or replaced (OPERATION_CANCELED), one that became a download (CONNECTION_ABORTED after
 //   DownloadStarting) are none; CERTIFICATE_* is a certificate failure
-// - new windows refused, with the user's gesture handed on
+// - new windows refused, with the user's gesture handed on; a refused top-level address handed
+//   on with IsUserInitiated, a redirect of an allowed navigation as the service's
 // - the frozen window.ipc bridge (texts only, with the sender's address); document-start scripts
 //   kept to the top frame
 // - permissions and the page's dialogs decided on the asking frame's address, never kept in the
@@ -30,10 +31,14 @@
 // - run on a runtime older than minimum_runtime_version (creation fails: "runtime missing")
 // - filter frames' navigations: FrameNavigationStarting would offer it, but the portable filter
 //   speaks of the top-level document only
-// - refuse a frame's window.print(): the pinned SDK has no event for a print the page starts (its
-//   PrintAsync and ShowPrintUI are the host's own); only a document script replacing
-//   window.print would, and that misses frames inside frames (WebView2Feedback #2638, #3545,
-//   #3103), so nothing is done
+// - name the document that starts a top-level navigation: NavigationStarting has no initiator,
+//   and frame events report only a frame's own navigations, so a foreign frame that got a click
+//   reaches the browser once a second, like the service's own script (which needs no click)
+// - refuse a frame's window.print(): WebView2 has no event for a print the page starts and no
+//   setting that turns it off (Print and ShowPrintUI are the host's; browser keys only take
+//   Ctrl+P). A document script replacing print would not reach a child frame made by script
+//   (WebView2Feedback #2921, #2638, #3545), so a foreign frame would print through its blank child:
+//   none is added
 // - tell which document started a download (the address itself is judged)
 // - guard downloads, logins, certificate errors or external schemes on a runtime without
 //   ICoreWebView2_4, _10, _14 or _18 (the debug output says which)

@@ -38,6 +38,8 @@ struct NavigationState {
   // A download started since: the navigation may have become it.
   bool download_started = false;
   int local_pages_pending = 0;
+  // The allowed navigation is the app's own local page, which no server redirects.
+  bool local_page = false;
 };
 
 // A failed completion of a top-level navigation: what the app hears of it, or nothing. Nothing
@@ -54,8 +56,11 @@ class WebViewEvents {
   WebViewEvents(const WebViewEvents&) = delete;
   WebViewEvents& operator=(const WebViewEvents&) = delete;
 
-  // NavigationStarting: cancelled where `filter` says so.
-  HRESULT add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter);
+  // NavigationStarting: cancelled where `filter` says so. WebView2 names no initiator: a redirect
+  // of a navigation the filter let through (the same NavigationId) counts as the service's,
+  // anything else as Requester::unknown, with IsUserInitiated.
+  HRESULT add_navigation_filter(
+      std::function<NavigationDecision(const std::string& url, const Initiator& initiator)> filter);
   // NavigateToString is about to show the app's own page: the next local (about: or data:)
   // NavigationStarting, the one it raises, passes without the filter. Each call lets one pass.
   void expect_local_page() { ++navigations_->local_pages_pending; }
@@ -65,8 +70,10 @@ class WebViewEvents {
   }
   // NewWindowRequested: always handled with no window (the page gets a window object that never
   // loads); `on_new_window` runs on a short-lived thread of its own, so a slow process start never
-  // holds up the page.
-  HRESULT add_new_window_handler(std::function<void(const std::string& url, bool user_initiated)> on_new_window);
+  // holds up the page. The request does not name its frame: Requester::other_frame, with
+  // IsUserInitiated.
+  HRESULT add_new_window_handler(
+      std::function<void(const std::string& url, const Initiator& initiator)> on_new_window);
   // WebMessageReceived: texts only, with the address of the document that posted them.
   HRESULT add_message_handler(std::function<void(const std::string& text, const std::string& sender_url)> on_message);
   // PermissionRequested: allowed where `decide` says so, otherwise left to WebView2; either way

@@ -30,13 +30,24 @@ bool message_holds_nul(ICoreWebView2WebMessageReceivedEventArgs* args) {
 }
 
 // The engine holds nothing open for it: the window has already been refused.
-void run_on_own_thread(const std::function<void(const std::string&, bool)>& call, const std::string& url,
-                       bool user_initiated) {
+void run_on_own_thread(const std::function<void(const std::string&, const Initiator&)>& call, const std::string& url,
+                       const Initiator& initiator) {
   try {
-    std::thread(call, url, user_initiated).detach();
+    std::thread(call, url, initiator).detach();
   } catch (const std::system_error&) {
-    call(url, user_initiated);
+    call(url, initiator);
   }
+}
+
+// Unknown counts as not the user's.
+bool is_user_initiated(ICoreWebView2NavigationStartingEventArgs* args) {
+  BOOL user_initiated = FALSE;
+  return SUCCEEDED(args->get_IsUserInitiated(&user_initiated)) && user_initiated != FALSE;
+}
+
+std::optional<UINT64> navigation_id(ICoreWebView2NavigationStartingEventArgs* args) {
+  UINT64 id = 0;
+  return SUCCEEDED(args->get_NavigationId(&id)) ? std::optional<UINT64>(id) : std::nullopt;
 }
 
 // The app's own page from NavigateToString: WebView2 names it by a data: or about: address.
@@ -89,7 +100,8 @@ WebViewEvents::~WebViewEvents() {
   for (const auto& remove : registrations_) remove();
 }
 
-HRESULT WebViewEvents::add_navigation_filter(std::function<NavigationDecision(const std::string& url)> filter) {
+HRESULT WebViewEvents::add_navigation_filter(
+    std::function<NavigationDecision(const std::string& url, const Initiator& initiator)> filter) {
   auto handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
       IID_ICoreWebView2NavigationStartingEventHandler,
       [filter = std::move(filter), navigations = navigations_](ICoreWebView2*,
@@ -99,19 +111,27 @@ HRESULT WebViewEvents::add_navigation_filter(std::function<NavigationDecision(co
         // navigation does, nor ends the wait for it.
         const bool own_page = navigations->local_pages_pending > 0 && url && is_local_page_address(*url);
         if (own_page) --navigations->local_pages_pending;
+        const std::optional<UINT64> id = navigation_id(args);
+        // A redirect keeps its navigation's id: the server of an address the filter let through
+        // chose where it goes.
+        const bool redirected_from_allowed = id && navigations->id == id && !navigations->local_page;
+        const Initiator initiator(redirected_from_allowed ? Requester::service : Requester::unknown,
+                                  is_user_initiated(args));
         // An address that cannot be read cannot be checked: it stays out.
-        if (!url || (!own_page && filter && filter(*url) == NavigationDecision::cancel)) return args->put_Cancel(TRUE);
-        UINT64 id = 0;
-        navigations->id = SUCCEEDED(args->get_NavigationId(&id)) ? std::optional<UINT64>(id) : std::nullopt;
+        if (!url || (!own_page && filter && filter(*url, initiator) == NavigationDecision::cancel)) {
+          return args->put_Cancel(TRUE);
+        }
+        navigations->id = id;
         navigations->url = *url;
         navigations->download_started = false;
+        navigations->local_page = own_page;
         return S_OK;
       });
   return add_to(web_view_, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting, handler);
 }
 
 HRESULT WebViewEvents::add_new_window_handler(
-    std::function<void(const std::string& url, bool user_initiated)> on_new_window) {
+    std::function<void(const std::string& url, const Initiator& initiator)> on_new_window) {
   auto handler = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
       IID_ICoreWebView2NewWindowRequestedEventHandler,
       [on_new_window = std::move(on_new_window)](ICoreWebView2*,
@@ -122,7 +142,9 @@ HRESULT WebViewEvents::add_new_window_handler(
         // Unknown counts as not the user's: such a request never reaches the browser.
         BOOL user_initiated = FALSE;
         if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
-        if (url && on_new_window) run_on_own_thread(on_new_window, *url, user_initiated != FALSE);
+        if (url && on_new_window) {
+          run_on_own_thread(on_new_window, *url, Initiator(Requester::other_frame, user_initiated != FALSE));
+        }
         return refused;
       });
   return add_to(web_view_, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested, handler);

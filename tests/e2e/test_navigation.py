@@ -16,17 +16,18 @@ def foreign_links_and_new_windows_go_to_the_browser(s):
       <iframe src="http://localhost:8765/frame.html"></iframe>
       <script>
         function click(id) { document.getElementById(id).click(); }
+        // The ones that reach the browser well over a second apart: it gets one a second at most.
         setTimeout(function () { click('foreign'); }, 300);
-        setTimeout(function () { click('plain-http'); }, 600);
-        setTimeout(function () { click('mail'); }, 900);
-        setTimeout(function () { click('blank-target'); }, 1200);
+        setTimeout(function () { click('plain-http'); }, 2000);
+        setTimeout(function () { click('mail'); }, 2300);
+        setTimeout(function () { click('blank-target'); }, 2600);
         setTimeout(function () {
           var opened = window.open('https://example.net/popup');
           report('window.open gave ' + opened);
           report('still at ' + location.href);
-        }, 1500);
-        setTimeout(function () { click('reachable'); }, 1800);
-        setTimeout(function () { report('finally at ' + location.href); }, 2800);
+        }, 2900);
+        setTimeout(function () { click('reachable'); }, 3700);
+        setTimeout(function () { report('finally at ' + location.href); }, 4700);
       </script>""")
     # The same server by another name is another origin: it answers, but the top-level page must
     # not go there.

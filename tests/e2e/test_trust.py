@@ -79,8 +79,11 @@ def attachments_are_never_downloaded(s):
           <a id="named" href="/named-export.odt" download>export by the download attribute</a>
           <script>
             setTimeout(function () {{ document.getElementById('export').click(); }}, 1500);
-            setTimeout(function () {{ document.getElementById('named').click(); }}, 2000);
-            setTimeout(function () {{ report('still at ' + location.href); }}, 3500);
+            // When the test says: the browser gets one a second at most.
+            window.addEventListener('hashchange', function () {{
+              document.getElementById('named').click();
+              setTimeout(function () {{ report('still at ' + location.href.split('#')[0]); }}, 1500);
+            }});
           </script>""")),
         "/named-export.odt": Answer(b"the service's other file", content_type="application/octet-stream"),
         "/export.odt": Answer(b"the service's file", headers={"Content-Disposition": "ATTACHMENT ; filename=export.odt"},
@@ -91,9 +94,12 @@ def attachments_are_never_downloaded(s):
         s.start_app(env=env)
         harness.wait_until(lambda: {"/thesis.odt", "/frame.html"} <= set(foreign.paths()), 15,
                            f"the frames never loaded: {foreign.paths()!r}")
-        check(s.wait_report("still at") == f"still at {harness.HOME_URL}", s.report_lines())
         # The service's own downloads go to the browser, which saves them as the user likes; the
         # foreign frame's go nowhere.
+        harness.wait_until(lambda: s.xdg_open_calls(), 10, "the service's attachment did not reach the browser")
+        time.sleep(1.1)  # the browser's second
+        check(harness.wait_exit(s.start_app("zelkvoice://pair/Named"), 5) == 0, "second start")
+        check(s.wait_report("still at") == f"still at {harness.HOME_URL}", s.report_lines())
         check(s.xdg_open_calls() == [f"{harness.ORIGIN}/export.odt", f"{harness.ORIGIN}/named-export.odt"],
               s.xdg_open_calls())
         time.sleep(1)
@@ -175,7 +181,10 @@ def foreign_top_level_requests_never_leave(s):
               function () {{ document.getElementById('bounce').click(); }},
               function () {{ report('finally at ' + location.href); }},
             ];
-            steps.forEach(function (step, i) {{ setTimeout(step, 400 * (i + 1)); }});
+            // Each well over a second after the one before: the browser gets one a second at most.
+            (function run(i) {{
+              setTimeout(function () {{ steps[i](); if (i + 1 < steps.length) run(i + 1); }}, 1600);
+            }})(0);
           </script>""")),
         "/bounce": Answer("", 302, {"Location": f"{FOREIGN}/bounced"}),
     }

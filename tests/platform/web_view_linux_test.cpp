@@ -1,9 +1,12 @@
 // The Linux web view's own rules that need no display: which requests are the top-level
-// document's, when a navigation stays in the same document, and where the extension is found.
+// document's and whether the service asked for them, the extension's words to the view, when a
+// navigation stays in the same document, and where the extension is found.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
+#include "platform/linux/web_extension/messages.h"
 #include "platform/linux/web_extension/top_level_request.h"
 #include "platform/linux/web_view.h"
 #include "tests/support/temp_folder.h"
@@ -34,6 +37,62 @@ TEST(IsTopLevelDocumentRequest, TellsTheTopDocumentsRequestsFromFramesAndResourc
   for (const Case& c : cases) {
     EXPECT_EQ(is_top_level_document_request(c.request, c.redirected_from, c.page), c.top_level) << c.name;
   }
+}
+
+TEST(AskedByService, OnlyAServiceReferrerOrAServiceRedirectMakesARequestTheServices) {
+  const AddressScope service{{"https://zelkvoice.app/", "https://www.zelkvoice.app/"}, {"https://zelkvoice.app"}};
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> referrer;
+    std::optional<std::string_view> redirected_from;
+    bool by_service;
+  };
+  const Case cases[] = {
+      {"the service's script, its whole address sent", "https://zelkvoice.app/room/7", std::nullopt, true},
+      {"the service's script, its origin sent", "https://zelkvoice.app/", std::nullopt, true},
+      {"a foreign frame", "https://evil.example/frame", std::nullopt, false},
+      {"a foreign frame's origin", "https://evil.example/", std::nullopt, false},
+      {"no referrer (a policy, a blank child)", std::nullopt, std::nullopt, false},
+      {"a host that only begins like the service's", "https://zelkvoice.app.evil.example/", std::nullopt, false},
+      {"the service over http", "http://zelkvoice.app/", std::nullopt, false},
+      {"a service address redirects out", std::nullopt, "https://zelkvoice.app/login", true},
+      {"a redirect judged by where it came from", "https://zelkvoice.app/", "https://evil.example/hop", false},
+      {"a foreign frame through a service redirect", "https://evil.example/f", "https://www.zelkvoice.app/go", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(asked_by_service(c.referrer, c.redirected_from, service), c.by_service) << c.name;
+  }
+}
+
+// What the extension sends is read back as it meant it; anything else is no word of its.
+TEST(ExtensionMessages, AreReadOnlyInTheirOwnShape) {
+  using Message = std::unique_ptr<WebKitUserMessage, void (*)(gpointer)>;
+  const auto message = [](const char* name, GVariant* parameters) {
+    return Message(WEBKIT_USER_MESSAGE(g_object_ref_sink(webkit_user_message_new(name, parameters))), g_object_unref);
+  };
+  const auto refusal = [&](const char* name, GVariant* parameters) {
+    return refused_navigation(message(name, parameters).get());
+  };
+  const auto by_service =
+      refusal(refused_navigation_message, g_variant_new(refused_navigation_format, "https://evil.example/", TRUE));
+  ASSERT_TRUE(by_service);
+  EXPECT_EQ(by_service->url, "https://evil.example/");
+  EXPECT_TRUE(by_service->by_service);
+  const auto by_frame =
+      refusal(refused_navigation_message, g_variant_new(refused_navigation_format, "https://e/", FALSE));
+  ASSERT_TRUE(by_frame);
+  EXPECT_FALSE(by_frame->by_service);
+  // The address alone (no word on who asked), or another message's name: not a refusal.
+  EXPECT_FALSE(refusal(refused_navigation_message, g_variant_new_string("https://e/")));
+  EXPECT_FALSE(refusal(leave_page_asked_message, g_variant_new(refused_navigation_format, "https://e/", TRUE)));
+
+  const auto asked = [&](const char* name, GVariant* parameters) {
+    return leave_page_asked(message(name, parameters).get());
+  };
+  EXPECT_EQ(asked(leave_page_asked_message, g_variant_new_boolean(TRUE)), true);
+  EXPECT_EQ(asked(leave_page_asked_message, g_variant_new_boolean(FALSE)), false);
+  EXPECT_EQ(asked(leave_page_asked_message, g_variant_new_string("true")), std::nullopt);
+  EXPECT_EQ(asked(refused_navigation_message, g_variant_new_boolean(TRUE)), std::nullopt);
 }
 
 TEST(InPlaceNavigation, ChangesOnlyTheFragmentWhereWebView2StaysInTheDocument) {

@@ -52,9 +52,11 @@ struct Fixture : ::testing::Test {
   std::optional<platform::WebViewBuilder> builder;
   std::shared_ptr<KeyWatchState> key_watch;
   bool typing_seen_by_watcher = false;
+  std::chrono::steady_clock::time_point now{};
   StartupSteps steps;
 
   Fixture() {
+    steps.steady_clock = [this] { return now; };
     steps.instance.claim = [this] {
       log.push_back("claim");
       return claim_succeeds;
@@ -306,12 +308,22 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   std::vector<bool> trusted;
   steps.run_event_loop = [&](OfflineRetry&) {
     log.clear();
+    const platform::Initiator by_service{platform::Requester::service};
+    const platform::Initiator clicked{platform::Requester::other_frame, true, 1};
     for (const char* url : {"https://zelkvoice.app/room", "about:blank", "https://example.com/"}) {
-      decisions.push_back(builder->on_navigation(url));
+      decisions.push_back(builder->on_navigation(url, by_service));
     }
-    builder->on_new_window("https://example.com/popup", false);  // no click: dropped
-    builder->on_new_window("https://zelkvoice.app/help", true);
-    builder->on_new_window("https://zelkvoice.app/again", true);  // within the second: dropped
+    // Every way out shares one limit: within a second of an open nothing more passes, and a click
+    // that went to the browser once does not again.
+    builder->on_new_window("https://zelkvoice.app/help", clicked);  // within the second
+    now += std::chrono::seconds(2);
+    builder->on_new_window("https://example.com/popup", {platform::Requester::other_frame});  // no click
+    builder->on_new_window("https://zelkvoice.app/help", clicked);
+    now += std::chrono::seconds(2);
+    builder->on_navigation("https://example.com/again", clicked);  // the same click
+    builder->on_download("https://example.com/thesis.odt", "https://example.com/");
+    builder->on_download("https://zelkvoice.app/export.zip", "https://zelkvoice.app/room");
+    builder->on_navigation("https://example.com/later", by_service);  // within the download's second
     for (const char* frame : {"https://zelkvoice.app/room", "https://example.com/frame", "about:srcdoc"}) {
       dialogs.push_back(builder->may_show_script_dialog(frame));
       trusted.push_back(builder->trusted_frames.contains(frame));
@@ -325,8 +337,6 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
     for (const char* url : {"https://zelkvoice.app/room", "data:text/plain,x", "https://example.com/"}) {
       in_scope.push_back(builder->top_level_scope.contains(url));
     }
-    builder->on_download("https://zelkvoice.app/export.zip", "https://zelkvoice.app/room");
-    builder->on_download("https://example.com/thesis.odt", "https://example.com/");
     builder->on_message("auto 1", "https://zelkvoice.app/");
     builder->on_message("quit", "https://example.com/");  // a foreign document commands nothing
     builder->on_message("restart", "https://zelkvoice.app/x");
@@ -343,10 +353,9 @@ TEST_F(Fixture, WebViewHandlersApplyTheAppsPolicies) {
   ASSERT_TRUE(builder->bridge_script);
   EXPECT_NE(builder->bridge_script({"window.post", "k3y"}).find("p=window.post;"), std::string::npos);
   EXPECT_EQ(builder->script_dialog_title, "ZelkVoice");
-  // about:blank reaches open_external, which drops what is neither https nor http.
-  EXPECT_THAT(log, ElementsAre("open external about:blank", "open external https://example.com/",
-                               "open external https://zelkvoice.app/help",
-                               "open external https://zelkvoice.app/export.zip", "autostart /opt/zelk/zelkvoice on",
+  EXPECT_THAT(log, ElementsAre("open external https://example.com/", "open external https://zelkvoice.app/help",
+                               "open external https://zelkvoice.app/export.zip",
+                               "autostart /opt/zelk/zelkvoice on",
                                "restart /opt/zelk/zelkvoice"));
 }
 
@@ -404,7 +413,7 @@ TEST_F(Fixture, LoadFailuresReachTheOfflinePageAndItsTries) {
   steps.run_event_loop = [&](OfflineRetry& retry) {
     builder->on_load_failed(home, platform::LoadFailure::network);
     EXPECT_TRUE(retry.waiting());
-    EXPECT_EQ(builder->on_navigation(home), NavigationDecision::allow);
+    EXPECT_EQ(builder->on_navigation(home, {platform::Requester::other_frame}), NavigationDecision::allow);
     EXPECT_FALSE(retry.waiting());
     clock.advance(std::chrono::seconds(2));
     builder->on_load_failed(home, platform::LoadFailure::network);

@@ -18,24 +18,57 @@ TEST(FilterNavigation, KeepsThePageOnTheServiceAndSendsTheRestOut) {
       {"https://zelkvoice.app/#tok", NavigationDecision::allow, false},
       {"https://zelkvoice.app", NavigationDecision::allow, false},
       {"https://www.zelkvoice.app/x", NavigationDecision::allow, false},
-      // Each would blank the app; open_external drops them.
-      {"about:blank", NavigationDecision::cancel, true},
-      {"about:srcdoc", NavigationDecision::cancel, true},
-      {"data:text/html,<p>hi</p>", NavigationDecision::cancel, true},
-      {"blob:https://zelkvoice.app/5d1c", NavigationDecision::cancel, true},
+      // Each would blank the app, and none is for the browser.
+      {"about:blank", NavigationDecision::cancel, false},
+      {"about:srcdoc", NavigationDecision::cancel, false},
+      {"data:text/html,<p>hi</p>", NavigationDecision::cancel, false},
+      {"blob:https://zelkvoice.app/5d1c", NavigationDecision::cancel, false},
       {"https://example.org/", NavigationDecision::cancel, true},
       {"http://zelkvoice.app/", NavigationDecision::cancel, true},
-      {"mailto:someone@example.org", NavigationDecision::cancel, true},
-      {"file:///etc/passwd", NavigationDecision::cancel, true},
-      {"ABOUT:blank", NavigationDecision::cancel, true},
+      {"mailto:someone@example.org", NavigationDecision::cancel, false},
+      {"file:///etc/passwd", NavigationDecision::cancel, false},
+      {"ABOUT:blank", NavigationDecision::cancel, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> opened;
+    ExternalOpenLimit limit;
     EXPECT_EQ(filter_navigation(
-                  c.url, [&](const std::string& u) { opened.push_back(u); }, origin),
+                  c.url, {Requester::service}, limit, [&](const std::string& u) { opened.push_back(u); },
+                  origin),
               c.decision)
         << c.url;
     EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
+  }
+}
+
+// Who asked decides whether a refused address goes out at all; one limit counts them, and what
+// never goes out (a local address, a mail link) leaves the second to the next one.
+TEST(FilterNavigation, ForeignAddressesGoOutAsTheLimitAdmitsWhoAsked) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    int at_ms;
+    const char* url;
+    Initiator initiator;
+    bool opened;
+  };
+  const Case cases[] = {
+      {0, "https://evil.example/f0", {Requester::other_frame}, false},  // a frame's script, no click
+      {0, "about:blank", {Requester::service}, false},
+      {0, "mailto:a@example.org", {Requester::service}, false},
+      {0, "https://login.example/", {Requester::service}, true},  // the service's sign-in
+      {500, "https://evil.example/f1", {Requester::other_frame, true, 1}, false},
+      {1000, "https://evil.example/f2", {Requester::other_frame, true, 1}, true},
+      {2100, "https://evil.example/f3", {Requester::other_frame, true, 1}, false},
+      {2200, "https://zelkvoice.app/", {Requester::other_frame}, false},  // stays: nothing to open
+      {2300, "https://login.example/2", {Requester::unknown}, true},
+  };
+  Clock::time_point now{};
+  ExternalOpenLimit limit([&] { return now; });
+  for (const Case& c : cases) {
+    now = Clock::time_point{} + std::chrono::milliseconds(c.at_ms);
+    bool opened = false;
+    filter_navigation(c.url, c.initiator, limit, [&](const std::string&) { opened = true; }, origin);
+    EXPECT_EQ(opened, c.opened) << c.url << " at " << c.at_ms;
   }
 }
 
@@ -88,19 +121,23 @@ TEST(HandleDownload, OnlyTheServiceDocumentsDownloadsReachTheBrowser) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> opened;
+    ExternalOpenLimit limit;
     handle_download(
-        c.url, c.document, [&](const std::string& u) { opened.push_back(u); }, origin);
+        c.url, c.document, limit, [&](const std::string& u) { opened.push_back(u); }, origin);
     EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.document;
   }
 }
 
-TEST(MayShowScriptDialog, OnlyTheServicesFramesPutADialogOverTheApp) {
+TEST(MayShowScriptDialog, OnlyTheServicesFramesPutADialogOrThePrintDialogOverTheApp) {
   const std::pair<const char*, bool> cases[] = {
       {"https://zelkvoice.app/room/7", true}, {"https://www.zelkvoice.app/", true}, {"https://zelkvoice.app", true},
       {"https://example.org/frame", false},   {"http://zelkvoice.app/", false},    {"about:srcdoc", false},
       {"about:blank", false},                 {"data:text/html,x", false},         {"", false},
   };
-  for (const auto& [frame, shown] : cases) EXPECT_EQ(may_show_script_dialog(frame, origin), shown) << frame;
+  for (const auto& [frame, shown] : cases) {
+    EXPECT_EQ(may_show_script_dialog(frame, origin), shown) << frame;
+    EXPECT_EQ(may_print(frame, origin), shown) << frame;
+  }
 }
 
 TEST(ShouldAllowPermission, GrantsOnlyTheMicrophoneToServicePages) {

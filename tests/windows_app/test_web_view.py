@@ -120,6 +120,7 @@ def the_web_view_is_built_in_its_order(s):
         # The first navigation, as the engine starts it, passes the filter.
         call("ICoreWebView2NavigationStartingEventArgs.get_Uri"),
         call("ICoreWebView2NavigationStartingEventArgs.get_NavigationId"),
+        call("ICoreWebView2NavigationStartingEventArgs.get_IsUserInitiated"),
         navigation_outcome(HOME_URL),
     ]
     logged = s.calls()[:len(expected)]
@@ -173,12 +174,16 @@ def the_filter_keeps_the_page_on_the_service(s):
         ("mailto:someone@foreign.test", True, False),
     ]
     for uri, cancel, opened in cases:
+        if opened:
+            time.sleep(1.1)  # one a second reaches the browser
         before = len(s.explorer_calls())
-        decided = (call("ICoreWebView2NavigationStartingEventArgs.put_Cancel", True) if cancel
-                   else call("ICoreWebView2NavigationStartingEventArgs.get_NavigationId"))
+        # Who asked, as far as WebView2 says, before the filter decides.
+        asked = [call("ICoreWebView2NavigationStartingEventArgs.get_Uri"),
+                 call("ICoreWebView2NavigationStartingEventArgs.get_NavigationId"),
+                 call("ICoreWebView2NavigationStartingEventArgs.get_IsUserInitiated")]
+        decided = [call("ICoreWebView2NavigationStartingEventArgs.put_Cancel", True)] if cancel else []
         logged = play_until(s, {"event": "NavigationStarting", "uri": uri}, navigation_outcome(uri, cancel))
-        check(logged == [call("ICoreWebView2NavigationStartingEventArgs.get_Uri"), decided,
-                         navigation_outcome(uri, cancel)], f"{uri}: {logged}")
+        check(logged == asked + decided + [navigation_outcome(uri, cancel)], f"{uri}: {logged}")
         if opened:
             wait_until(lambda: len(s.explorer_calls()) > before, 10, f"{uri} did not reach the browser")
             check(s.explorer_calls()[-1]["args"] == [uri], f"explorer got {s.explorer_calls()[-1]}")

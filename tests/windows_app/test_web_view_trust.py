@@ -168,6 +168,33 @@ def only_clicked_new_windows_reach_the_browser_one_a_second(s):
     explorer_sees(s, before + 1, FOREIGN + "/later")
 
 
+def foreign_top_level_navigations_reach_the_browser_one_a_second(s):
+    # WebView2 names no initiator of a top-level navigation: a foreign frame's after a click and the
+    # service's own sign-in by script (no gesture) look alike. Both get out, one a second at most.
+    start_page(s)
+    for user_initiated in (False, True):
+        time.sleep(1.1)  # the second of the one before
+        before = len(s.explorer_calls())
+        mark = len(s.calls())
+        uris = [f"{FOREIGN}/{'clicked' if user_initiated else 'scripted'}{n}" for n in range(20)]
+        started = time.monotonic()
+        for uri in uris:
+            s.play({"event": "NavigationStarting", "uri": uri, "user_initiated": user_initiated})
+        wait_until(lambda: navigation_outcome(uris[-1], True) in s.calls()[mark:], 30, "the last one was not played")
+        elapsed = time.monotonic() - started
+        since = s.calls()[mark:]
+        outcomes = [entry for entry in since if entry.get("event") == "NavigationStarting"]
+        check(outcomes == [navigation_outcome(uri, True) for uri in uris], f"not all cancelled: {outcomes}")
+        asked = [entry for entry in since if entry.get("call") == "ICoreWebView2NavigationStartingEventArgs.get_IsUserInitiated"]
+        check(len(asked) == len(uris), f"the gesture was read {len(asked)} times")
+        wait_until(lambda: len(s.explorer_calls()) > before, 10, "none reached the browser")
+        time.sleep(0.5)
+        opened = s.explorer_calls()[before:]
+        check(opened[0]["args"] == [uris[0]], f"explorer got {opened[0]}")
+        # However slowly the double played them: never more than one for each second they took.
+        check(len(opened) <= 1 + int(elapsed), f"{len(opened)} starts in {elapsed:.1f} s: {opened}")
+
+
 def foreign_frames_show_no_dialog_and_the_services_are_the_apps(s):
     start_page(s)
     for kind in ("alert", "confirm", "prompt", "beforeunload"):
@@ -307,6 +334,7 @@ if __name__ == "__main__":
         a_distrusted_certificate_shows_the_certificate_page_and_nothing_goes_on,
         a_download_the_page_navigated_to_keeps_the_page,
         only_clicked_new_windows_reach_the_browser_one_a_second,
+        foreign_top_level_navigations_reach_the_browser_one_a_second,
         foreign_frames_show_no_dialog_and_the_services_are_the_apps,
         the_apps_own_pages_are_the_only_local_top_level_documents,
         external_schemes_from_frames_are_cancelled,

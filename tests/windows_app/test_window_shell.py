@@ -134,7 +134,9 @@ def foreign_links_reach_explorer_as_one_argument(s):
         ('https://example.com/?q="x"', 'explorer "https://example.com/?q=\\"x\\""'),
         ('https://example.com/a\\ b\\', 'explorer "https://example.com/a\\ b\\\\"'),
     ]
-    for uri, command_line in cases:
+    for n, (uri, command_line) in enumerate(cases):
+        if n:
+            time.sleep(1.1)  # one a second reaches the browser
         s.play({"event": "NavigationStarting", "uri": uri})
         wait_until(lambda: any(c["args"] == [uri] for c in s.explorer_calls()), 20,
                    f"explorer never got {uri!r}; it got {s.explorer_calls()}")

@@ -1,13 +1,16 @@
 // The app's WebKitGTK web process extension, loaded into every web process of its web view.
 // WebKitGTK asks the UI process about a navigation before its request leaves, but without saying
-// whether the top-level document or a frame navigates; it names the frame only at the response,
-// after the request has reached the server. Here, in the web process, each request is seen
-// before it is sent and the page's address tells the top-level document's requests apart: one
-// that leaves the app's scope is stopped unsent, and the UI process's navigation filter is told.
-// Frames and sub-resources load as before. After a refusal the page keeps the refused address
-// until the next top-level load, so a later request for exactly that address is refused too.
-// Every frame whose document is not trusted loses the page's dialogs and media requests as its
-// window object is made (frame_guard.h).
+// whether the top-level document or a frame navigates, nor who asked; it names the frame only at
+// the response, after the request has reached the server. Here, in the web process, each request
+// is seen before it is sent and the page's address tells the top-level document's requests apart:
+// one that leaves the app's scope is stopped unsent, and the UI process's navigation filter is told
+// the address and whether the service asked for it. The service asked when the request's referrer
+// is a service address (a frame cannot lend its request the service's: the engine writes it, and
+// a foreign frame and its blank children send theirs or none) or when a service address
+// redirected to it. Frames and sub-resources load as before. After a refusal the page keeps the
+// refused address until the next top-level load, so a later request for exactly that address is
+// refused too. Every frame's window object gets its scripts as it is made (frame_scripts.cpp).
+#include <libsoup/soup.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <optional>
@@ -15,14 +18,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/address_scope.h"
-#include "platform/linux/web_extension/frame_guard.h"
+#include "platform/linux/web_extension/extension_state.h"
 #include "platform/linux/web_extension/messages.h"
 #include "platform/linux/web_extension/top_level_request.h"
 
-namespace {
+namespace zelk::platform::extension {
 
-using zelk::platform::AddressScope;
+ExtensionState& state() {
+  static ExtensionState state;
+  return state;
+}
+
+namespace {
 
 std::vector<std::string> strings_of(GVariant* array) {
   std::vector<std::string> out;
@@ -31,17 +38,6 @@ std::vector<std::string> strings_of(GVariant* array) {
   const gchar* text = nullptr;
   while (g_variant_iter_next(&iter, "&s", &text)) out.emplace_back(text);
   return out;
-}
-
-// Set once at start-up from the UI process; empty (nothing passes, no frame is trusted) when that
-// failed.
-AddressScope& top_level_scope() {
-  static AddressScope scope;
-  return scope;
-}
-AddressScope& trusted_frames() {
-  static AddressScope scope;
-  return scope;
 }
 
 AddressScope scope_at(GVariant* scopes, gsize first) {
@@ -53,6 +49,12 @@ AddressScope scope_at(GVariant* scopes, gsize first) {
   return scope;
 }
 
+std::optional<std::string_view> referrer_of(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referrer == nullptr) return std::nullopt;
+  return referrer;
+}
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer) {
   const gchar* url = webkit_uri_request_get_uri(request);
@@ -61,25 +63,19 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   if (url == nullptr || page_url == nullptr) return FALSE;
   std::optional<std::string_view> redirected_from;
   if (from != nullptr) redirected_from = from;
-  if (!zelk::platform::is_top_level_document_request(url, redirected_from, page_url)) return FALSE;
-  if (top_level_scope().contains(url)) return FALSE;
+  if (!is_top_level_document_request(url, redirected_from, page_url)) return FALSE;
+  if (state().top_level_scope.contains(url)) return FALSE;
   webkit_web_page_send_message_to_view(
-      page, webkit_user_message_new(zelk::platform::refused_navigation_message, g_variant_new_string(url)), nullptr,
-      nullptr, nullptr);
+      page,
+      webkit_user_message_new(
+          refused_navigation_message,
+          g_variant_new(refused_navigation_format, url,
+                        asked_by_service(referrer_of(request), redirected_from, state().top_level_scope))),
+      nullptr, nullptr, nullptr);
   // Sent on to an address no engine loads, the load fails before anything leaves and the page
   // stays as it was. (A request cancelled here instead would make the engine show a blank page.)
-  webkit_uri_request_set_uri(request, zelk::platform::refused_request_address);
+  webkit_uri_request_set_uri(request, refused_request_address);
   return FALSE;
-}
-
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
-  const gchar* url = webkit_frame_get_uri(frame);
-  if (url != nullptr && trusted_frames().contains(url)) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  if (context == nullptr) return;
-  JSCValue* result = jsc_context_evaluate(context, zelk::platform::frame_guard_script, -1);
-  if (result != nullptr) g_object_unref(result);
-  g_object_unref(context);
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
@@ -87,15 +83,18 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }
 
 }  // namespace
+}  // namespace zelk::platform::extension
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* user_data) {
+  using namespace zelk::platform;
+  extension::state().extension = extension;
   auto* data = const_cast<GVariant*>(user_data);
-  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(zelk::platform::extension_scopes_format))) {
-    top_level_scope() = scope_at(data, 0);
-    trusted_frames() = scope_at(data, 2);
+  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE(extension_scopes_format))) {
+    extension::state().top_level_scope = extension::scope_at(data, 0);
+    extension::state().trusted_frames = extension::scope_at(data, 2);
   }
-  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
-                   nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(extension::on_page_created), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(extension::on_window_object_cleared), nullptr);
 }

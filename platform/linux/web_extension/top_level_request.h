@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/address_scope.h"
+
 namespace zelk::platform {
 
 inline std::string_view without_fragment(std::string_view url) { return url.substr(0, url.find('#')); }
@@ -17,6 +19,16 @@ inline bool is_top_level_document_request(std::string_view request_url, std::opt
   const std::string_view page = without_fragment(page_url);
   if (without_fragment(request_url) == page) return true;
   return redirected_from && without_fragment(*redirected_from) == page;
+}
+
+// Whether the service asked for a top-level request: a service address redirected to it (its
+// server chose where it goes), or, when it is no redirect, its referrer is a service address. The
+// engine writes the referrer: a frame sends its own document's (or its origin), a blank or srcdoc
+// child its creator's or none, so no frame can send the service's.
+inline bool asked_by_service(std::optional<std::string_view> referrer, std::optional<std::string_view> redirected_from,
+                             const AddressScope& service) {
+  if (redirected_from) return service.contains(*redirected_from);
+  return referrer && service.contains(*referrer);
 }
 
 }  // namespace zelk::platform
