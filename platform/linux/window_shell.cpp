@@ -1,10 +1,13 @@
 #include "platform/window_shell.h"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/window_geometry.h"
@@ -182,8 +185,14 @@ struct WindowShell::Impl {
   std::unique_ptr<GtkMainWindow> window_ops;
   std::unique_ptr<WorkAreaFit> fit;
   LoopHandler* handler = nullptr;
-  // A close request before the loop runs waits for the handler.
+  // A close request before the loop runs waits for the handler; so does an end request.
   bool close_pending = false;
+  bool end_pending = false;
+  std::vector<guint> signal_sources;
+
+  ~Impl() {
+    for (const guint source : signal_sources) g_source_remove(source);
+  }
 
   static bool woken(GSource* source) {
     return reinterpret_cast<WakeSource*>(source)->impl->wake->woken.load(std::memory_order_acquire);
@@ -210,13 +219,29 @@ struct WindowShell::Impl {
     }
     return TRUE;  // the window stays; the handler hides it and ends the process later
   }
+
+  // Runs in the main loop, not in the signal handler, so the handler may do anything.
+  static gboolean on_end_signal(gpointer data) {
+    Impl* impl = static_cast<Impl*>(data);
+    if (impl->handler != nullptr) {
+      impl->handler->end_requested();
+    } else {
+      impl->end_pending = true;
+    }
+    return G_SOURCE_CONTINUE;
+  }
 };
 
 std::unique_ptr<WindowShell> WindowShell::create() {
   // The key watcher polls X11, and focus timestamps come from the X server.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::unique_ptr<WindowShell>(new WindowShell(std::make_unique<Impl>()));
+  auto impl = std::make_unique<Impl>();
+  // Their default would end the process with the signal's status and leave the loop unfinished.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    impl->signal_sources.push_back(g_unix_signal_add(signal, Impl::on_end_signal, impl.get()));
+  }
+  return std::unique_ptr<WindowShell>(new WindowShell(std::move(impl)));
 }
 
 WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -260,6 +285,7 @@ void WindowShell::run(LoopHandler& handler) {
   GSource* source = g_source_new(&funcs, sizeof(Impl::WakeSource));
   reinterpret_cast<Impl::WakeSource*>(source)->impl = impl_.get();
   g_source_attach(source, g_main_context_default());
+  if (impl_->end_pending) handler.end_requested();
   if (impl_->close_pending) {
     impl_->close_pending = false;
     handler.close_requested();
