@@ -4,6 +4,7 @@
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/net.h"
+#include "program/command_action.h"
 #include "program/program.h"
 #include "program/window_library.h"
 
@@ -12,7 +13,7 @@ namespace {
 // Linux: before the temporary folder (wiped at boot) the XDG data folders; WebKitGTK comes with
 // the system's packages, so there is no download page to open.
 zelk::ProgramChoices linux_choices() {
-  return {zelk::DataFolderRules{true}, zelk::missing_webkitgtk_notice(), true};
+  return {zelk::DataFolderRules{true}, zelk::missing_webkitgtk_notice(), true, zelk::linux_program_name};
 }
 
 int run_uninstall(int argc, char** argv) {

@@ -146,6 +146,7 @@ def help_and_version_print_and_start_nothing(s):
     usage = subprocess.run([s.program, "--help", "zelkvoice://pair/x"], env=s.env, capture_output=True, text=True,
                            timeout=10)
     check(usage.returncode == 0, f"--help ended with {usage.returncode}")
+    check(usage.stdout.startswith("Aufruf: zelkvoice "), f"the usage text does not call zelkvoice: {usage.stdout!r}")
     for needed in ("zelkvoice://pair/", "--tray", "--restart", "--uninstall", "--quiet", "--version"):
         check(needed in usage.stdout, f"the usage text lacks {needed}: {usage.stdout!r}")
     check(not harness.port_open(harness.INSTANCE_PORT), "an instance was started")

@@ -54,7 +54,7 @@ TEST(ReadCommandAction, TakesTheRemoversTwoArgumentsOnlyWhenBothAreThere) {
 }
 
 TEST(UsageAndVersionText, NameEveryOptionAndTheVersion) {
-  const std::string usage = usage_text();
+  const std::string usage = usage_text(linux_program_name);
   for (const char* needed : {"zelkvoice://pair/", "--tray", "--restart", "--uninstall", "--quiet", "--version",
                              "--help"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
@@ -62,6 +62,14 @@ TEST(UsageAndVersionText, NameEveryOptionAndTheVersion) {
   EXPECT_EQ(usage.find("--finish-uninstall"), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
   EXPECT_EQ(version_text(), std::string("ZelkVoice ") + app_version + "\n");
+}
+
+// The first line shows the command a user types on that OS.
+TEST(UsageAndVersionText, TheCallNamesTheProgramAsItIsCalled) {
+  for (const char* name : {linux_program_name, windows_program_name}) {
+    const std::string usage = usage_text(name);
+    EXPECT_EQ(usage.substr(0, usage.find('\n')), std::string("Aufruf: ") + name + " [OPTION] [LINK]") << name;
+  }
 }
 
 }  // namespace
