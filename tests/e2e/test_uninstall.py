@@ -64,8 +64,12 @@ def answer(s, key):
 
 
 def close_app(s, app):
-    s.x(s.helper, "close", str(s.main_window()))
-    check(harness.wait_exit(app, 10) == 0, "the app did not end")
+    window = s.main_window()
+    s.x(s.helper, "close", str(window))
+    # What the close starts: the window goes at once, the process 400 ms later. A loaded machine
+    # may take its time over both; the bounds are there only to name a hang before ctest's timeout.
+    harness.wait_until(lambda: window not in s.visible_windows(), 60, "the window stayed after the close")
+    check(harness.wait_exit(app, 60) == 0, "the app did not end with code 0")
 
 
 def quiet_uninstall_removes_the_entries_and_keeps_the_data(s):
