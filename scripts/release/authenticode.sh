@@ -1,6 +1,6 @@
 # Authenticode signatures of the Windows programs, with osslsigncode (sourced by make-release.sh
-# and check-release.sh). Only options that Debian 12's osslsigncode 2.5 has are used; the texts read
-# from its reports are those of 2.5 to 2.9.
+# and check-release.sh). Only options that Debian 12's osslsigncode 2.5 has are used; the report
+# lines read back were taken from 2.9's reports (tests/windows_app/test_release_check.py checks them).
 
 # Signs IN into OUT with SHA-256, the program name NAME and the URL shown with it, time-stamped by
 # the RFC 3161 server sign_timestamp when that is set. The signer is sign_pkcs12, or sign_cert with
