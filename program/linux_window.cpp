@@ -1,10 +1,10 @@
 // "window/zelkvoice-window.so": the running instance of the Linux program, loaded by `zelkvoice` once it
 // has claimed the port (program/window_library.h).
-#include "app/core/version.h"
+#include "app/start/command_action.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/net.h"
-#include "program/command_action.h"
+#include "product/build_facts.h"
 #include "program/program.h"
 #include "program/window_library.h"
 
@@ -33,4 +33,4 @@ void show_warning_message(const char* caption, const char* text) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const zelk::WindowLibrary zelk_window_library{
-    zelk::window_library_interface, zelk::app_version, run_after_claim, run_uninstall, show_warning_message};
+    zelk::window_library_interface, zelk::build_facts::version, run_after_claim, run_uninstall, show_warning_message};

@@ -20,7 +20,7 @@ struct ProgramChoices {
   const char* program_name = "";
 };
 
-// "--help", "--version", "--uninstall [--quiet]" (program/command_action.h): their exit code, once
+// "--help", "--version", "--uninstall [--quiet]" (app/start/command_action.h): their exit code, once
 // done; nothing when the arguments ask for an ordinary start.
 std::optional<int> run_command_action(const std::vector<std::string>& arguments, const ProgramChoices& choices);
 

@@ -1,9 +1,9 @@
 // The Windows program "ZelkVoice.exe": a GUI-subsystem program with a wide-character entry point.
 #include <windows.h>
 
+#include "app/start/command_action.h"
 #include "platform/environment.h"
 #include "platform/process.h"
-#include "program/command_action.h"
 #include "program/program.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
