@@ -24,11 +24,13 @@ foreach(size 16 32 48 64 256)
 endforeach()
 install(FILES ${zelk_package_sources}/copyright DESTINATION ${zelk_package_docs})
 # Keeps the instance port out of the range handed out to outgoing connections (read at boot); the
-# postinst script applies it at once. Under /etc, so it is the admin's to change (a conffile). Both
-# name the port (ZELK_INSTANCE_PORT) and are configured into the build folder.
+# postinst script applies it at once, and postrm takes back what postinst added. Under /etc, so it
+# is the admin's to change (a conffile). All three name the port (ZELK_INSTANCE_PORT) and are
+# configured into the build folder.
 set(zelk_package_build ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${zelk_package_sources}/50-zelkvoice.conf.in ${zelk_package_build}/configured/50-zelkvoice.conf @ONLY)
 configure_file(${zelk_package_sources}/postinst.in ${zelk_package_build}/configured/postinst @ONLY)
+configure_file(${zelk_package_sources}/postrm.in ${zelk_package_build}/configured/postrm @ONLY)
 install(FILES ${zelk_package_build}/configured/50-zelkvoice.conf DESTINATION /etc/sysctl.d)
 
 # Debian wants the changelog and the manual pages compressed as far as gzip goes and without a
@@ -79,7 +81,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Links that leave the service open in the system browser through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${zelk_package_build}/configured/postinst ${zelk_package_sources}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${zelk_package_build}/configured/postinst ${zelk_package_build}/configured/postrm
+  ${zelk_package_sources}/conffiles)
 set(CPACK_STRIP_FILES ON)
 # Read by cpack itself: it refuses a package whose changelog does not begin with this version.
 set(CPACK_ZELK_CHANGELOG ${zelk_package_sources}/changelog)

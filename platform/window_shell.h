@@ -40,11 +40,14 @@ class MainWindow {
 class LoopHandler {
  public:
   virtual ~LoopHandler() = default;
-  // The user asked to close the main window (Linux: or the process got SIGTERM, as the uninstall
+  // The user asked to close the main window (Linux: or the process got SIGUSR1, which the uninstall
   // sends); the window stays until the handler acts.
   virtual void close_requested() = 0;
   // The waker fired at least once since the last call.
   virtual void woken() = 0;
+  // The system asks the program to end (on Linux SIGTERM, SIGINT or SIGHUP: a log-out, kill,
+  // Ctrl+C, a closed terminal). Windows has no such request here; its shell never calls this.
+  virtual void end_requested() = 0;
 };
 
 // Callable from any thread, never blocks. Wakes that arrive before `run` (or while a `woken` call
@@ -70,7 +73,8 @@ class WindowShell {
   // The toolkit's window (GtkWindow*, HWND) for the web view backend of the same OS.
   void* native_window() const;
 
-  // Hands the thread to the loop: close requests and wakes go to `handler`. The process ends
+  // Hands the thread to the loop: close requests, wakes and end requests (also one that came
+  // while the loop did not run yet) go to `handler`. The process ends
   // through the handler; should the toolkit's loop ever return, it ends with code 0.
   [[noreturn]] void run(LoopHandler& handler);
 

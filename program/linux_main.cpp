@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   // None of these starts an instance; only the uninstall needs the library (its boxes, its files).
   const CommandAction action = read_command_action(platform::command_line_arguments(argc, argv));
   if (action.kind == CommandAction::Kind::help || action.kind == CommandAction::Kind::version) {
-    (void)platform::write_standard_output(action.kind == CommandAction::Kind::help ? usage_text() : version_text());
+    const std::string text = action.kind == CommandAction::Kind::help ? usage_text(linux_program_name) : version_text();
+    (void)platform::write_standard_output(text);
     platform::exit_process(0);
   }
   if (action.kind == CommandAction::Kind::uninstall) {

@@ -1,9 +1,10 @@
 // "window/zelkvoice-window.so": the running instance of the Linux program, loaded by `zelkvoice` once it
 // has claimed the port (program/window_library.h).
-#include "product/build_facts.h"
+#include "app/start/command_action.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/net.h"
+#include "product/build_facts.h"
 #include "program/program.h"
 #include "program/window_library.h"
 
@@ -12,7 +13,7 @@ namespace {
 // Linux: before the temporary folder (wiped at boot) the XDG data folders; WebKitGTK comes with
 // the system's packages, so there is no download page to open.
 zelk::ProgramChoices linux_choices() {
-  return {zelk::DataFolderRules{true}, zelk::missing_webkitgtk_notice(), true};
+  return {zelk::DataFolderRules{true}, zelk::missing_webkitgtk_notice(), true, zelk::linux_program_name};
 }
 
 int run_uninstall(int argc, char** argv) {

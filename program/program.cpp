@@ -94,7 +94,7 @@ std::optional<int> run_command_action(const std::vector<std::string>& arguments,
   const CommandAction action = read_command_action(arguments);
   switch (action.kind) {
     case CommandAction::Kind::help:
-      return print_for_the_user(usage_text());
+      return print_for_the_user(usage_text(choices.program_name));
     case CommandAction::Kind::version:
       return print_for_the_user(version_text());
     case CommandAction::Kind::uninstall: {

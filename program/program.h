@@ -16,6 +16,8 @@ struct ProgramChoices {
   MissingEngineNotice missing_engine;
   // Linux: the window needs the X server that DISPLAY names, and a start without one says so.
   bool needs_x_display = false;
+  // The name the usage text gives the program (program/command_action.h).
+  const char* program_name = "";
 };
 
 // "--help", "--version", "--uninstall [--quiet]" (app/start/command_action.h): their exit code, once

@@ -1,41 +1,8 @@
 #!/usr/bin/env bash
-# Makes a release from the source tree: builds the Windows programs afresh and writes
-#
-#   build/release/ZelkVoiceSetup.exe   the installer users download
-#   build/release/ZelkVoice-app.exe    the program the self-updater downloads (ZelkVoice.exe)
-#   build/release/app.json             the update manifest, signed with zelk-release sign
-#   build/release/SHA256SUMS           sums of the three
-#   build/release/winget/              the winget manifest of the installer
-#
-# then checks its own output as Windows, winget and the updater would (scripts/check-release.sh).
-# Usage:
-#
-#   scripts/make-release.sh SECRET_KEY_FILE [--players-run VERSION] [--out DIR]
-#       [--sign-pkcs12 FILE | --sign-cert FILE --sign-key FILE] [--sign-ca FILE]
-#       [--timestamp URL [--timestamp-ca FILE]] [-- CMAKE_SETTING...]
-#
-# SECRET_KEY_FILE is the release key (zelk-release keygen), kept outside any repository; a key
-# inside this source tree is refused. It refuses too when the key's public half is not the
-# ZELK_UPDATE_PUBLIC_KEY the programs are built with: such a release would be rejected by every
-# installed app. --players-run names the version players run now: the check then also fails unless
-# the new version is newer, as their updaters would not take it otherwise. Settings after -- go to
-# the Windows build (tests build with a throw-away key and a local origin this way). The builds
-# live in build/release-build/, configured afresh each time, so no setting of a development build
-# (a test origin) can slip into a release.
-#
-# --out DIR must be missing, empty, or hold an earlier release made by this script (and nothing
-# else); it must neither hold a secret key nor lie inside or above the source tree, except for the
-# default build/release. The script replaces only its own files there.
-#
-# Authenticode: --sign-pkcs12 FILE (its password from the environment variable
-# ZELK_SIGN_PASSWORD) or --sign-cert FILE --sign-key FILE (an encrypted key's password from
-# ZELK_SIGN_PASSWORD too) sign both programs with SHA-256. ZelkVoice.exe is signed first, the
-# installer is built around the signed program and then signed itself, and app.json and SHA256SUMS
-# are made over the signed files. --sign-ca FILE names the trusted certificates the signatures
-# must verify against (default: the certificate's own chain, which must then reach its root).
-# --timestamp URL has an RFC 3161 server stamp the signatures, so they stay valid after the
-# certificate expires; --timestamp-ca FILE names the certificates its stamps verify against
-# (default: the system's CA bundle). A release whose signatures do not verify is not written.
+# Makes a release from the source tree: builds the Windows programs afresh, signs them and the
+# update manifest, checks its own output as Windows, winget and the updater would
+# (scripts/check-release.sh) and writes the release folder. The usage text below (--help) says
+# what it takes and writes.
 set -euo pipefail
 here=$(realpath "$(dirname "$0")/..")
 . "$here/scripts/release/out-folder.sh"
@@ -48,7 +15,67 @@ fail() {
 }
 say() { echo "make-release: $*"; }
 
-usage="usage: make-release.sh SECRET_KEY_FILE [--players-run VERSION] [--out DIR] [--sign-pkcs12 FILE | --sign-cert FILE --sign-key FILE] [--sign-ca FILE] [--timestamp URL [--timestamp-ca FILE]] [-- CMAKE_SETTING...]"
+usage="usage: make-release.sh SECRET_KEY_FILE [--players-run VERSION] [--out DIR] [--sign-pkcs12 FILE | --sign-cert FILE --sign-key FILE] [--sign-ca FILE] [--timestamp URL [--timestamp-ca FILE]] [-- CMAKE_SETTING...] (--help: all of it)"
+help_text() {
+  cat <<'HELP'
+Usage: scripts/make-release.sh SECRET_KEY_FILE [OPTION...] [-- CMAKE_SETTING...]
+
+Makes a ZelkVoice release: builds the Windows programs afresh in build/release-build/, signs them
+(Authenticode, when a certificate is given) and the update manifest, checks the result with
+scripts/check-release.sh, and only then writes the release folder (default build/release/):
+
+  ZelkVoiceSetup.exe   the installer users download
+  ZelkVoice-app.exe    the program the self-updater downloads (ZelkVoice.exe)
+  app.json             the update manifest, signed with zelk-release sign
+  SHA256SUMS           sums of the three
+  winget/              the winget manifest of the installer
+
+SECRET_KEY_FILE is the release key (zelk-release keygen), kept outside any repository; a key
+inside this source tree is refused, and so is a key whose public half is not the
+ZELK_UPDATE_PUBLIC_KEY the programs are built with (every installed app would reject the release).
+
+Options:
+  --players-run VERSION   the version players run now: the check fails unless the new version is
+                          newer, as their updaters would not take it otherwise
+  --out DIR               write the release to DIR instead of build/release. DIR must be missing,
+                          empty, or hold an earlier release of this script and nothing else; it
+                          must hold no secret key and lie neither inside nor above the source tree
+                          (build/release excepted). Only this script's own files are replaced.
+  --sign-pkcs12 FILE      sign both programs (SHA-256) with the certificate, chain and key in a
+                          PKCS#12 file; its password comes from ZELK_SIGN_PASSWORD
+  --sign-cert FILE --sign-key FILE
+                          the same with a PEM certificate chain and its key (an encrypted key's
+                          password from ZELK_SIGN_PASSWORD)
+  --sign-ca FILE          the trusted certificates the signatures must verify against (default:
+                          the certificate's own chain, which must then reach its root)
+  --timestamp URL         an RFC 3161 time-stamp server: stamped signatures stay valid after the
+                          certificate expires (without one the script says they do not)
+  --timestamp-ca FILE     the certificates the stamps verify against (default: the system's CA
+                          bundle)
+  -- CMAKE_SETTING...     settings for the Windows build (-DNAME=VALUE), e.g. ZELK_RELEASE_URL
+  --help                  this text
+
+ZelkVoice.exe is signed first, the installer is built around the signed program and then signed
+itself, and app.json and SHA256SUMS are made over the signed files. A release that fails a check
+is not written.
+
+Environment:
+  ZELK_SIGN_PASSWORD      the password of the PKCS#12 file or the signing key; it reaches
+                          osslsigncode through a pipe and is never printed (set it empty for none)
+  ZELK_JOBS               parallel build jobs (default: the number of processors)
+
+Examples:
+  scripts/make-release.sh ~/.config/zelkvoice-release/secret.key --players-run 1.0.8
+
+  read -rs ZELK_SIGN_PASSWORD && export ZELK_SIGN_PASSWORD
+  scripts/make-release.sh ~/.config/zelkvoice-release/secret.key --players-run 1.0.8 \
+      --sign-pkcs12 ~/.config/zelkvoice-release/codesign.p12 \
+      --timestamp http://timestamp.example-ca.test/ --sign-ca /etc/ssl/certs/ca-certificates.crt \
+      -- -DZELK_RELEASE_URL=https://downloads.example.test/zelkvoice/{version}/ZelkVoiceSetup.exe
+
+Exit code 0 when the release is written; 1 with one line saying why when it is not.
+HELP
+}
 default_out=$here/build/release
 key= players_run= out=$default_out
 sign_pkcs12= sign_cert= sign_key= sign_ca= sign_timestamp= timestamp_ca=
@@ -69,6 +96,7 @@ while [ $# -gt 0 ]; do
       esac
       shift 2 ;;
     --) shift; settings=("$@"); break ;;
+    --help) help_text; exit 0 ;;
     -*) fail "unknown option $1" ;;
     *) [ -z "$key" ] || fail "one secret key file only"; key=$1; shift ;;
   esac

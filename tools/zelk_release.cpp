@@ -45,20 +45,24 @@ Usage:
       version players run now) it also fails when the manifest's version is not newer, as the
       updater would not install it then. Exit code 0 when it would install.
 
-How a release is made (from the source folder, after cmake --preset linux && cmake --build
---preset linux, which builds this tool as build/linux/tools/zelk-release):
+How a release is made (from the source folder; scripts/make-release.sh --help says more):
   1. Once: build/linux/tools/zelk-release keygen ~/.config/zelkvoice-release/secret.key
-     (mkdir -p ~/.config/zelkvoice-release first). Keep the secret key outside any repository (a
-     backup on offline media). Put the printed public key into the default of
-     ZELK_UPDATE_PUBLIC_KEY in CMakeLists.txt; every build carries it.
-  2. Raise the app version (project() in CMakeLists.txt and app/core/version.h) above the one
-     players run, and build the Windows program: cmake --preset windows && cmake --build --preset
-     windows. PROGRAM below is the ZelkVoice.exe that this build wrote under build/windows.
-  3. build/linux/tools/zelk-release sign ~/.config/zelkvoice-release/secret.key PROGRAM 1.0.10 app.json
-  4. build/linux/tools/zelk-release verify PUBLIC_KEY_HEX PROGRAM app.json 1.0.9
-  5. On the service origin publish the program as /ZelkVoice-app.exe first, then the manifest as
-     /app.json, so no app reads a manifest whose program is not there yet. Running apps look
-     within 6 hours and install it for their next start.
+     (cmake --preset linux && cmake --build --preset linux builds this tool there; mkdir -p
+     ~/.config/zelkvoice-release first). Keep the secret key outside any repository (a backup on
+     offline media). Put the printed public key into the default of ZELK_UPDATE_PUBLIC_KEY in
+     CMakeLists.txt; every build carries it.
+  2. Raise the app version above the one players run: project(ZelkVoice VERSION ...) in
+     CMakeLists.txt, the one place it is written (the programs, the package and the updater's
+     compare all take it from there), and add an entry for it at the top of
+     packaging/linux/changelog.
+  3. scripts/make-release.sh ~/.config/zelkvoice-release/secret.key --players-run 1.0.9
+     builds the Windows programs afresh, signs the manifest with zelk-release sign, checks the
+     release with zelk-release verify and scripts/check-release.sh, and writes build/release/:
+     ZelkVoiceSetup.exe, ZelkVoice-app.exe, app.json, SHA256SUMS and winget/.
+  4. On the service origin publish ZelkVoice-app.exe as /ZelkVoice-app.exe first, then app.json
+     as /app.json, so no app reads a manifest whose program is not there yet. Running apps look
+     within 6 hours and install it for their next start. Publish ZelkVoiceSetup.exe where
+     ZELK_RELEASE_URL says, then the winget manifest.
 )";
 
 int fail(const std::string& message) {

@@ -36,8 +36,9 @@ CommandAction read_command_action(const std::vector<std::string>& arguments) {
   return action;
 }
 
-std::string usage_text() {
-  return "Aufruf: ZelkVoice [OPTION] [LINK]\n"
+std::string usage_text(std::string_view program_name) {
+  return "Aufruf: " + std::string(program_name) +
+         " [OPTION] [LINK]\n"
          "\n"
          "Startet ZelkVoice oder holt das laufende ZelkVoice nach vorne.\n"
          "\n"

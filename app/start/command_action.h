@@ -3,6 +3,7 @@
 // app out of the user's profile. Each option counts in any position, like "--tray".
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/system/uninstall.h"
@@ -27,8 +28,13 @@ struct CommandAction {
 // would do never does it. `arguments` includes the program name.
 CommandAction read_command_action(const std::vector<std::string>& arguments);
 
-// The short German usage text, and "ZelkVoice <version>"; each ends in a line feed.
-std::string usage_text();
+// The program's file name as a user types it, on each OS.
+inline constexpr char linux_program_name[] = "zelkvoice";
+inline constexpr char windows_program_name[] = "ZelkVoice.exe";
+
+// The short German usage text for the program called `program_name`, and "ZelkVoice <version>";
+// each ends in a line feed.
+std::string usage_text(std::string_view program_name);
 std::string version_text();
 
 }  // namespace zelk

@@ -28,6 +28,11 @@ void EventLoop::woken() {
   }
 }
 
+void EventLoop::end_requested() {
+  if (ended_) return;
+  apply(ControlFlow{ControlFlow::Kind::exit, 0});
+}
+
 void EventLoop::apply(const ControlFlow& flow) {
   if (flow.kind != ControlFlow::Kind::exit) return;
   // Senders get their events back from now on; nothing posted later is handled.

@@ -25,6 +25,8 @@ class EventLoop final : public platform::LoopHandler {
 
   void close_requested() override;
   void woken() override;
+  // As the page's "quit": the loop ends at once with code 0, with no farewell call.
+  void end_requested() override;
 
  private:
   // An exit closes the queue and ends the process.

@@ -17,7 +17,10 @@ std::chrono::seconds retry_delay(unsigned failures_in_a_row) {
 OfflineRetry::OfflineRetry(RetryTimers timers, const ServiceOrigin& origin)
     : timers_(std::move(timers)), origin_(origin) {}
 
-OfflineRetry::~OfflineRetry() { stop_timers(); }
+OfflineRetry::~OfflineRetry() {
+  stop_timers();
+  if (request_hold_timer_ != 0) timers_.cancel(request_hold_timer_);
+}
 
 void OfflineRetry::attach(platform::WebView& view) { view_ = &view; }
 
@@ -32,12 +35,13 @@ void OfflineRetry::load_failed(const std::string& url, platform::LoadFailure fai
       stop_timers();
       forget();
       view_->show_local_page(certificate_page(url));
-      local_page_shown_ = true;
+      off_service_page_ = true;
       return;
     case platform::LoadFailure::other:
       // Not a matter of reaching the service: the engine's own error page says what it is.
       stop_timers();
       forget();
+      off_service_page_ = true;
       return;
   }
 }
@@ -50,7 +54,7 @@ void OfflineRetry::show_offline_page(const std::string& url) {
   ++failures_in_a_row_;
   const std::chrono::seconds delay = retry_delay(failures_in_a_row_);
   view_->show_local_page(offline_page(url, delay));
-  local_page_shown_ = true;
+  off_service_page_ = true;
   retry_timer_ = timers_.start(delay, [this] {
     retry_timer_ = 0;
     try_again();
@@ -60,7 +64,7 @@ void OfflineRetry::show_offline_page(const std::string& url) {
 void OfflineRetry::navigation_allowed(const std::string& url) {
   if (!is_service_url(url, origin_)) return;
   page_url_ = url;
-  local_page_shown_ = false;
+  off_service_page_ = false;
   if (!waiting()) return;
   timers_.cancel(retry_timer_);
   retry_timer_ = 0;
@@ -68,6 +72,14 @@ void OfflineRetry::navigation_allowed(const std::string& url) {
 }
 
 void OfflineRetry::open(const std::string& url) {
+  if (in_outage()) {
+    request_try(url);
+  } else {
+    reload(url);
+  }
+}
+
+void OfflineRetry::reload(const std::string& url) {
   stop_timers();
   forget();
   if (view_ != nullptr) view_->load_url(url);
@@ -83,9 +95,37 @@ void OfflineRetry::try_now() {
 
 void OfflineRetry::return_to_service() {
   if (waiting()) {
-    try_now();
-  } else if (local_page_shown_ && view_ != nullptr) {
+    request_try(failed_url_);
+  } else if (off_service_page_ && view_ != nullptr) {
     view_->load_url(origin_.home_url);
+  }
+}
+
+void OfflineRetry::request_try(const std::string& url) {
+  if (view_ == nullptr) return;
+  if (request_hold_timer_ != 0) {
+    held_url_ = url;
+    return;
+  }
+  request_hold_timer_ = timers_.start(request_try_interval, [this] { end_request_hold(); });
+  if (retry_timer_ != 0) timers_.cancel(retry_timer_);
+  retry_timer_ = 0;
+  // A request starts the schedule again, as a return of the network does.
+  failed_url_ = url;
+  failures_in_a_row_ = 0;
+  try_again();
+}
+
+void OfflineRetry::end_request_hold() {
+  request_hold_timer_ = 0;
+  const std::string held = std::move(held_url_);
+  held_url_.clear();
+  if (held.empty()) return;
+  if (!in_outage()) {
+    open(held);
+  } else if (waiting() || held != failed_url_) {
+    // Nothing under way asks for it yet: the offline page waits, or the try under way is another page's.
+    request_try(held);
   }
 }
 

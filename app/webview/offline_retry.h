@@ -21,6 +21,11 @@ struct RetryTimers {
 // fifth on every 30 s.
 std::chrono::seconds retry_delay(unsigned failures_in_a_row);
 
+// Tries that second starts and bridge calls ask for while the service cannot be reached come at
+// most this often (the schedule's first step): a game page that calls on every frame must not
+// become a connection each time.
+inline constexpr std::chrono::seconds request_try_interval{2};
+
 // A try that has not failed this long after it began counts as a success: the next failure
 // starts the schedule again at its shortest delay. (The engines report a failure, never a success.)
 inline constexpr std::chrono::seconds try_settles_after{60};
@@ -47,14 +52,17 @@ class OfflineRetry {
   void navigation_allowed(const std::string& url);
 
   // A second start or a bridge call asks for `url`: loaded at once, and it is the URL that is
-  // tried again should it fail.
+  // tried again should it fail. While the service cannot be reached, at most one such try starts
+  // every `request_try_interval`; a request in between is tried when that time is up.
   void open(const std::string& url);
+  // Loads `url` at once whatever shows (the page process came back); a failure is tried again.
+  void reload(const std::string& url);
   // A reason to try at once (the network is back): while the offline page waits, its URL is tried
   // now; otherwise nothing.
   void try_now();
-  // A second start without a link of its own: while the offline page waits, its URL is tried now;
-  // while another of the app's pages shows (the certificate page), the home page is loaded; a
-  // service page stays as it is.
+  // A second start without a link of its own: while the offline page waits, its URL is tried now
+  // (as often as `open` allows); while another page than the service's shows (the certificate
+  // page, the engine's error page), the home page is loaded; a service page stays as it is.
   void return_to_service();
 
   // The offline page shows and waits for its next try.
@@ -65,6 +73,10 @@ class OfflineRetry {
 
  private:
   void try_again();
+  // Something failed and is tried again, or the last try has not settled yet.
+  bool in_outage() const { return !failed_url_.empty(); }
+  void request_try(const std::string& url);
+  void end_request_hold();
   void start_settling();
   void stop_timers();
   void forget();
@@ -77,9 +89,13 @@ class OfflineRetry {
   unsigned failures_in_a_row_ = 0;
   std::uint64_t retry_timer_ = 0;
   std::uint64_t settle_timer_ = 0;
+  // Runs for `request_try_interval` after a try that a request started; `held_url_` is what a
+  // request asked for meanwhile (empty: nothing).
+  std::uint64_t request_hold_timer_ = 0;
+  std::string held_url_;
   std::string page_url_;
-  // One of the app's own pages shows instead of the service.
-  bool local_page_shown_ = false;
+  // One of the app's own pages or the engine's error page shows instead of the service.
+  bool off_service_page_ = false;
 };
 
 }  // namespace zelk

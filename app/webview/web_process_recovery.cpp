@@ -11,7 +11,7 @@ void WebProcessRecovery::process_failed() {
     return;
   }
   reloads_.push_back(now);
-  retry_.open(url);
+  retry_.reload(url);
 }
 
 }  // namespace zelk

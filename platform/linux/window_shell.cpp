@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/window_geometry.h"
@@ -184,8 +186,14 @@ struct WindowShell::Impl {
   std::unique_ptr<GtkMainWindow> window_ops;
   std::unique_ptr<WorkAreaFit> fit;
   LoopHandler* handler = nullptr;
-  // A close request before the loop runs waits for the handler.
+  // A close request before the loop runs waits for the handler; so does an end request.
   bool close_pending = false;
+  bool end_pending = false;
+  std::vector<guint> signal_sources;
+
+  ~Impl() {
+    for (const guint source : signal_sources) g_source_remove(source);
+  }
 
   static bool woken(GSource* source) {
     return reinterpret_cast<WakeSource*>(source)->impl->wake->woken.load(std::memory_order_acquire);
@@ -214,8 +222,20 @@ struct WindowShell::Impl {
     static_cast<Impl*>(data)->request_close();
     return TRUE;  // the window stays; the handler hides it and ends the process later
   }
-  static gboolean on_terminate(gpointer data) {
+  // The uninstall's close request (SIGUSR1): like the close button, so the page says goodbye.
+  static gboolean on_close_signal(gpointer data) {
     static_cast<Impl*>(data)->request_close();
+    return G_SOURCE_CONTINUE;
+  }
+
+  // Runs in the main loop, not in the signal handler, so the handler may do anything.
+  static gboolean on_end_signal(gpointer data) {
+    Impl* impl = static_cast<Impl*>(data);
+    if (impl->handler != nullptr) {
+      impl->handler->end_requested();
+    } else {
+      impl->end_pending = true;
+    }
     return G_SOURCE_CONTINUE;
   }
 };
@@ -224,11 +244,15 @@ std::unique_ptr<WindowShell> WindowShell::create() {
   // The key watcher polls X11, and focus timestamps come from the X server.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  auto shell = std::unique_ptr<WindowShell>(new WindowShell(std::make_unique<Impl>()));
-  // SIGTERM, which the uninstall sends (and a session that ends), asks to close like the close
-  // button, so the page says goodbye. The shell lives as long as the process.
-  g_unix_signal_add(SIGTERM, Impl::on_terminate, shell->impl_.get());
-  return shell;
+  auto impl = std::make_unique<Impl>();
+  // Their default would end the process with the signal's status and leave the loop unfinished.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    impl->signal_sources.push_back(g_unix_signal_add(signal, Impl::on_end_signal, impl.get()));
+  }
+  // SIGUSR1 is the uninstall's request to close; it needs no display and reaches only the user's
+  // own processes.
+  impl->signal_sources.push_back(g_unix_signal_add(SIGUSR1, Impl::on_close_signal, impl.get()));
+  return std::unique_ptr<WindowShell>(new WindowShell(std::move(impl)));
 }
 
 WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -272,6 +296,7 @@ void WindowShell::run(LoopHandler& handler) {
   GSource* source = g_source_new(&funcs, sizeof(Impl::WakeSource));
   reinterpret_cast<Impl::WakeSource*>(source)->impl = impl_.get();
   g_source_attach(source, g_main_context_default());
+  if (impl_->end_pending) handler.end_requested();
   if (impl_->close_pending) {
     impl_->close_pending = false;
     handler.close_requested();

@@ -35,13 +35,31 @@ def demo_page_shows_what_the_app_sends(s):
     entry = os.path.join(s.home, ".config", "autostart", "ZelkVoice.desktop")
     s.wait_report(f"Wirkung Autostart an: Die App startet bei der Anmeldung mit --tray. Vorhanden: {entry}")
     check(os.path.exists(entry), "no autostart entry")
+    before = painted(s, window)
     status, _ = harness.post("/pair/Demo-Token.42", {"Origin": "https://cfx-nui-demo", "x-zelk": "1"})
     check(status == 204, status)
     s.wait_report("Adresse #Demo-Token.42")
-    time.sleep(0.5)
+    # The page has the pairing; the window shows it once the engine has painted it.
+    painted(s, window, unlike=before)
     shot = os.path.join(s.build_dir, "screenshot.png")
     s.x("import", "-window", str(window), shot)
     check(os.path.getsize(shot) > 10000, "the screenshot is empty")
+
+
+def painted(s, window, unlike=None):
+    """The window's pixels once the page is on them: more than a few colours (an engine that has
+    not painted yet shows one), unlike `unlike`, and the same in two reads in a row."""
+    last = []
+
+    def look():
+        pixels = harness.window_pixels(s, window)
+        colours = {pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3 * 101)}
+        still = bool(last) and pixels == last[0]
+        last[:] = [pixels]
+        return len(colours) > 8 and pixels != unlike and still
+
+    harness.wait_until(look, 30, "the window never showed the page painted")
+    return last[0]
 
 
 if __name__ == "__main__":

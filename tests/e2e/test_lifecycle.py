@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""How the app ends: the close button, and the page's restart."""
+"""How the app ends: the close button, the system's termination signals, and the page's restart."""
 import os
+import signal
 import time
 
 import harness
@@ -22,6 +23,56 @@ def close_says_goodbye_hides_at_once_and_ends_after_a_pause(s):
     ended = time.monotonic() - asked
     check(hidden < 1.0, f"hidden only after {hidden:.2f} s")
     check(0.35 <= ended < 3.0, f"ended {ended:.2f} s after the close request")
+
+
+def descendants(pid):
+    """Every process below `pid` (the engine's web and network processes, and any sandbox around them)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as source:
+                parent = int(source.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as source:
+            return source.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def termination_signals_end_the_app_as_quit_does(s):
+    # A log-out sends SIGTERM, Ctrl+C in a terminal SIGINT, a closed terminal SIGHUP: each ends the
+    # app as the page's "quit" does, with code 0 (not the signal's status), no farewell call, and
+    # the engine's processes gone with it.
+    s.write_page("<p>running</p>")
+    s.start_server()
+    for number, sent in enumerate((signal.SIGTERM, signal.SIGINT, signal.SIGHUP), start=1):
+        app = s.start_app()
+        harness.wait_until(lambda: sum(line.startswith("loaded ") for line in s.report_lines()) == number, 15,
+                           f"the page did not load for start {number}: {s.report_lines()!r}")
+        helpers = descendants(app.pid)
+        check(helpers, "the app runs no engine process")
+        app.send_signal(sent)
+        code = harness.wait_exit(app, 10)
+        check(code == 0, f"{sent.name}: exit code {code}")
+        harness.wait_until(lambda: not any(running(pid) for pid in helpers), 10,
+                           f"{sent.name}: engine processes still run: {[p for p in helpers if running(p)]}")
+        harness.wait_until(lambda: not harness.port_open(harness.INSTANCE_PORT), 5,
+                           f"{sent.name}: the instance port still answers")
+    check("zelkBye" not in s.report_lines(), s.report_lines())
 
 
 def restart_brings_up_a_new_instance(s):
@@ -50,4 +101,5 @@ def restart_brings_up_a_new_instance(s):
 
 
 if __name__ == "__main__":
-    harness.run([close_says_goodbye_hides_at_once_and_ends_after_a_pause, restart_brings_up_a_new_instance])
+    harness.run([close_says_goodbye_hides_at_once_and_ends_after_a_pause, termination_signals_end_the_app_as_quit_does,
+                 restart_brings_up_a_new_instance])

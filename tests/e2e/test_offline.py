@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A service that cannot be reached: the app's own German offline page instead of the engine's
-error page, and the page loads by itself once the service answers, with every hook working.
+error page, and the page loads by itself once the service answers, with every hook working; the
+game's calls while it is down try at most every 2 s; a second start leaves the engine's own error
+page for the home page.
 
 The service is played by a listener on its port that resets every connection (the engine reports
 "connection reset", a network failure) and counts the tries; then the real page server replaces it.
@@ -13,9 +15,12 @@ import time
 
 import harness
 from harness import check
+from scripted_server import Answer, ScriptedServer
 
 # The offline page's button colour (#3a5bd9), which no engine error page has.
 BUTTON_RGB = bytes((0x3A, 0x5B, 0xD9))
+# The background of a test's home page, which no engine error page has either.
+HOME_RGB = bytes((0x12, 0xAB, 0x34))
 
 
 class Refuser:
@@ -25,6 +30,7 @@ class Refuser:
 
     def __init__(self, session, port=8765):
         self.tries = []
+        self.connections = 0
         self.listener = socket.socket()
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", port))
@@ -42,6 +48,7 @@ class Refuser:
             except socket.timeout:
                 continue
             now = time.monotonic()
+            self.connections += 1
             if not self.tries or now - self.tries[-1] >= 1:
                 self.tries.append(now)
             connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
@@ -63,9 +70,13 @@ def screen_of(s, window):
     return harness.window_pixels(s, window)
 
 
-def shows_offline_page(s, window):
+def shows_colour(s, window, rgb):
     pixels = screen_of(s, window)
-    return any(pixels[i:i + 3] == BUTTON_RGB for i in range(0, len(pixels) - 2, 3))
+    return any(pixels[i:i + 3] == rgb for i in range(0, len(pixels) - 2, 3))
+
+
+def shows_offline_page(s, window):
+    return shows_colour(s, window, BUTTON_RGB)
 
 
 def gaps(times):
@@ -139,6 +150,55 @@ def network_back_tries_at_once(s):
     print(f"figure: page loaded {time.monotonic() - back:.2f} s after the network came back", flush=True)
 
 
+def in_game_calls_while_the_service_is_down_try_at_most_every_two_seconds(s):
+    # A game page that calls /open 20 times a second while the service is down: without a limit
+    # each call would be a try, here one every 2 s is.
+    s.write_page("<p>running</p>")
+    refuser = Refuser(s)
+    s.start_app()
+    window = s.main_window()
+    refuser.wait_tries(2, 10)
+    harness.wait_until(lambda: shows_offline_page(s, window), 5, "the offline page is not shown")
+    before = refuser.connections
+    started = time.monotonic()
+    calls = 0
+    while time.monotonic() - started < 6:
+        status, _ = harness.post("/open", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})
+        check(status == 204, f"POST /open answered {status}")
+        calls += 1
+        time.sleep(0.05)  # the game's pace, not a wait for the app
+    connections = refuser.connections - before
+    print(f"figure: {calls} calls of /open in 6 s made {connections} connections to the service", flush=True)
+    # Three or four tries in 6 s, each of which the engine may repeat at once after a reset.
+    check(connections <= 24, f"{calls} calls made {connections} connections")
+    check(connections >= 2, f"{calls} calls made only {connections} connections: the calls did not try")
+
+
+def a_second_start_without_a_link_leaves_the_engines_error_page(s):
+    # A redirect loop is no network failure: the engine shows its own error page. A second start
+    # without a link brings the home page back, as after the offline page.
+    home = harness.PAGE_HEAD + '</head><body style="background:#12ab34"><p>home</p></body></html>'
+    service = ScriptedServer(8765, {"/": Answer(home), "/loop": Answer(status=302, headers={"Location": "/loop"})},
+                             report_path=s.reports)
+    s.cleanups.append(service.close)
+    s.start_app()
+    window = s.main_window()
+    s.wait_report("loaded ")
+    harness.wait_until(lambda: shows_colour(s, window, HOME_RGB), 10, "the home page is not shown")
+    with socket.create_connection(("127.0.0.1", harness.INSTANCE_PORT), timeout=5) as handoff:
+        handoff.sendall(f"{harness.ORIGIN}/loop\n".encode())
+    harness.wait_until(lambda: service.paths().count("/loop") >= 2, 10, "the looping page was not asked for")
+    # The engine's error page is on screen: the home page's colour has gone.
+    harness.wait_until(lambda: not shows_colour(s, window, HOME_RGB), 20, "the engine's error page is not shown")
+    loads = sum(line.startswith("loaded ") for line in s.report_lines())
+    second = s.start_app()
+    check(harness.wait_exit(second, 10) == 0, "second start exit code")
+    harness.wait_until(lambda: sum(line.startswith("loaded ") for line in s.report_lines()) > loads, 10,
+                       f"the home page did not come back: {s.report_lines()!r}")
+    harness.wait_until(lambda: shows_colour(s, window, HOME_RGB), 10, "the home page is not on screen")
+
+
 if __name__ == "__main__":
     harness.run([service_down_at_start_comes_back_and_the_page_loads_by_itself, retry_button_tries_at_once,
-                 network_back_tries_at_once])
+                 network_back_tries_at_once, in_game_calls_while_the_service_is_down_try_at_most_every_two_seconds,
+                 a_second_start_without_a_link_leaves_the_engines_error_page])

@@ -74,8 +74,12 @@ def answer(s, key):
 
 
 def close_app(s, app):
-    s.x(s.helper, "close", str(s.main_window()))
-    check(harness.wait_exit(app, 10) == 0, "the app did not end")
+    window = s.main_window()
+    s.x(s.helper, "close", str(window))
+    # What the close starts: the window goes at once, the process 400 ms later. A loaded machine
+    # may take its time over both; the bounds are there only to name a hang before ctest's timeout.
+    harness.wait_until(lambda: window not in s.visible_windows(), 60, "the window stayed after the close")
+    check(harness.wait_exit(app, 60) == 0, "the app did not end with code 0")
 
 
 def quiet_uninstall_removes_the_entries_and_keeps_the_data(s):
@@ -156,6 +160,7 @@ def help_and_version_print_and_start_nothing(s):
     usage = subprocess.run([s.program, "--help", "zelkvoice://pair/x"], env=s.env, capture_output=True, text=True,
                            timeout=10)
     check(usage.returncode == 0, f"--help ended with {usage.returncode}")
+    check(usage.stdout.startswith("Aufruf: zelkvoice "), f"the usage text does not call zelkvoice: {usage.stdout!r}")
     for needed in ("zelkvoice://pair/", "--tray", "--restart", "--uninstall", "--quiet", "--version"):
         check(needed in usage.stdout, f"the usage text lacks {needed}: {usage.stdout!r}")
     check(not harness.port_open(harness.INSTANCE_PORT), "an instance was started")

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The main window and the web view settings a player meets: size, icon, zoom, language, autoplay."""
+import os
 import re
+import subprocess
 import time
 
 import harness
@@ -24,6 +26,24 @@ def window_has_its_title_size_minimum_and_icon(s):
     check("program specified minimum size: 420 by 560" in hints, hints)
     check('WM_NAME(STRING) = "ZelkVoice"' in hints or 'WM_NAME(UTF8_STRING) = "ZelkVoice"' in hints, hints)
     check("Icon (64 x 64)" in hints, "no 64 x 64 window icon: " + hints[:300])
+
+
+def a_copy_run_from_the_build_folder_installs_its_launchers_icon(s):
+    # The build puts the icon beside the program, as it does the window library and the web
+    # extension; the first start installs it for the launcher that names it.
+    s.write_page("<p>running</p>")
+    s.start_server()
+    program = os.path.join(s.build_dir, "build", "zelkvoice")
+    with open(os.path.join(s.root, "app.log"), "a") as log:
+        s.processes.append(subprocess.Popen([program], env=s.env, stdout=subprocess.DEVNULL, stderr=log))
+    s.wait_report("loaded ")
+    with open(os.path.join(s.data_home, "applications", "ZelkVoice.desktop"), encoding="utf-8") as source:
+        entry = source.read()
+    check("\nIcon=zelkvoice\n" in entry, entry)
+    icon = os.path.join(s.data_home, "icons", "hicolor", "64x64", "apps", "zelkvoice.png")
+    check(os.path.exists(icon), "no icon for the launcher")
+    with open(icon, "rb") as installed, open(os.path.join(harness.SOURCE, "assets", "zelkvoice-64.png"), "rb") as shipped:
+        check(installed.read() == shipped.read(), "the installed icon is not the program's 64-pixel icon")
 
 
 def client_area(s, window):
@@ -124,7 +144,8 @@ def hidden_page_keeps_its_timers_at_full_rate(s):
 
 
 if __name__ == "__main__":
-    harness.run([window_has_its_title_size_minimum_and_icon, window_fits_a_screen_800_pixels_high,
+    harness.run([window_has_its_title_size_minimum_and_icon, a_copy_run_from_the_build_folder_installs_its_launchers_icon,
+                 window_fits_a_screen_800_pixels_high,
                  window_keeps_its_minimum_on_a_tiny_screen, tray_start_is_minimised_and_a_later_start_restores_it,
                  page_cannot_be_zoomed_speaks_the_users_language_and_may_autoplay,
                  hidden_page_keeps_its_timers_at_full_rate])

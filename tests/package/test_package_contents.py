@@ -175,16 +175,30 @@ def control_file(s, name):
                           capture_output=True, text=True, check=True).stdout
 
 
+def in_fresh_namespaces(script):
+    """Runs `script` in a network namespace of its own, which has its own reserved ports, and a
+    mount namespace with an empty /var/lib, where the maintainer scripts keep their record."""
+    result = subprocess.run(["unshare", "-n", "-m", "sh", "-c", "mount -t tmpfs zelk-test /var/lib && " + script],
+                            capture_output=True, text=True)
+    if result.returncode != 0 and "unshare" in result.stderr:
+        raise harness.Skip(f"no network or mount namespace: {result.stderr.strip()}")
+    return result
+
+
+def maintainer_scripts(s):
+    for name in ("postinst", "postrm"):
+        with open(os.path.join(s.root, name), "w", encoding="utf-8") as out:
+            out.write(control_file(s, name))
+    return os.path.join(s.root, "postinst"), os.path.join(s.root, "postrm")
+
+
 def the_port_is_reserved_at_boot_and_at_installation(s):
     package_files.unpack(package(s), unpacked)
     with open(os.path.join(unpacked, PORT_RESERVATION), encoding="utf-8") as source:
         settings = [line.strip() for line in source if line.strip() and not line.startswith("#")]
     check(settings == ["net.ipv4.ip_local_reserved_ports = 47812"], settings)
     check(control_file(s, "conffiles").split() == ["/" + PORT_RESERVATION], control_file(s, "conffiles"))
-    postinst = os.path.join(s.root, "postinst")
-    with open(postinst, "w", encoding="utf-8") as out:
-        out.write(control_file(s, "postinst"))
-    # Each case in a network namespace of its own, which has its own reserved ports.
+    postinst, _ = maintainer_scripts(s)
     cases = [
         # (reserved before, maintainer script argument, reserved after)
         ("", "configure", "47812"),
@@ -194,13 +208,42 @@ def the_port_is_reserved_at_boot_and_at_installation(s):
         ("", "abort-upgrade", ""),
     ]
     for before, argument, after in cases:
-        script = (f"sysctl -q -w net.ipv4.ip_local_reserved_ports='{before}' && sh {postinst} {argument} && "
-                  "sysctl -n net.ipv4.ip_local_reserved_ports")
-        result = subprocess.run(["unshare", "-n", "sh", "-c", script], capture_output=True, text=True)
-        if result.returncode != 0 and "unshare" in result.stderr:
-            raise harness.Skip(f"no network namespace: {result.stderr.strip()}")
+        result = in_fresh_namespaces(f"sysctl -q -w net.ipv4.ip_local_reserved_ports='{before}' && "
+                                     f"sh {postinst} {argument} && sysctl -n net.ipv4.ip_local_reserved_ports")
         check(result.returncode == 0 and result.stdout.strip() == after,
               f"{before!r} {argument}: exit code {result.returncode}, now {result.stdout!r} {result.stderr!r}")
+
+
+def removing_the_package_gives_back_only_the_reservation_it_made(s):
+    postinst, postrm = maintainer_scripts(s)
+    reserve = "sysctl -q -w net.ipv4.ip_local_reserved_ports="
+    now = "$(sysctl -n net.ipv4.ip_local_reserved_ports)"
+    cases = [
+        # (what happens, in order; reserved at the end)
+        ([f"{reserve}''", f"sh {postinst} configure", f"sh {postrm} remove"], ""),
+        ([f"{reserve}''", f"sh {postinst} configure", f"sh {postrm} purge"], ""),
+        ([f"{reserve}8080,9000-9100", f"sh {postinst} configure", f"sh {postrm} remove", f"sh {postrm} purge"],
+         "8080,9000-9100"),
+        # Reserved before the package came: the admin's, not the package's.
+        ([f"{reserve}47812", f"sh {postinst} configure", f"sh {postrm} purge"], "47812"),
+        ([f"{reserve}47000-48000", f"sh {postinst} configure", f"sh {postrm} remove"], "47000-48000"),
+        # Reservations made after the installation stay, also the neighbours the kernel joined it with.
+        ([f"{reserve}''", f"sh {postinst} configure", f'{reserve}"{now},47811,47813,50000"', f"sh {postrm} remove"],
+         "47811,47813,50000"),
+        ([f"{reserve}''", f"sh {postinst} configure", f'{reserve}"{now},47000-48000"', f"sh {postrm} purge"],
+         "47000-47811,47813-48000"),
+        # An upgrade keeps the reservation, and a second configure does not forget whose it is.
+        ([f"{reserve}''", f"sh {postinst} configure", f"sh {postrm} upgrade", f"sh {postinst} configure"], "47812"),
+        ([f"{reserve}''", f"sh {postinst} configure", f"sh {postinst} configure", f"sh {postrm} purge"], ""),
+    ]
+    for steps, after in cases:
+        result = in_fresh_namespaces(" && ".join(steps) + " && sysctl -n net.ipv4.ip_local_reserved_ports && "
+                                     "ls -A /var/lib")
+        lines = result.stdout.splitlines()
+        check(result.returncode == 0 and lines[:1] == [after],
+              f"{steps}: exit code {result.returncode}, now {result.stdout!r} {result.stderr!r}")
+        removed = any(step.endswith((" remove", " purge")) for step in steps)
+        check(lines[1:] == ([] if removed else ["zelkvoice"]), f"{steps}: left in /var/lib {lines[1:]}")
 
 
 def lintian_finds_no_error(s):
@@ -227,6 +270,7 @@ if __name__ == "__main__":
     run([the_package_holds_the_listed_files_owned_by_root, the_control_fields_name_the_version_and_the_libraries_found,
          the_launcher_is_valid_opens_links_and_finds_its_icons, the_papers_are_in_debian_form,
          the_program_is_stripped, the_program_and_its_web_extension_are_hardened,
-         the_port_is_reserved_at_boot_and_at_installation, lintian_finds_no_error, lintian_shows_no_hardening_tag,
+         the_port_is_reserved_at_boot_and_at_installation, removing_the_package_gives_back_only_the_reservation_it_made,
+         lintian_finds_no_error, lintian_shows_no_hardening_tag,
          cpack_refuses_a_version_the_changelog_has_no_entry_for],
         make_session=make_session)

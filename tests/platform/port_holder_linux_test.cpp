@@ -59,14 +59,14 @@ long read_number(int fd) {
 }
 
 // A child that listens on 127.0.0.1 and waits; with `engine`, it starts a process of its own that
-// ignores SIGTERM and ends a little after its parent has ended, as a web engine's process does.
+// ignores the close request and ends a little after its parent has ended, as a web engine's process does.
 Holder start_holder(OnTerm on_term, bool engine) {
   int report[2];
   if (::pipe(report) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
-    if (on_term == OnTerm::ignores) ::signal(SIGTERM, SIG_IGN);
+    if (on_term == OnTerm::ignores) ::signal(SIGUSR1, SIG_IGN);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -82,7 +82,7 @@ Holder start_holder(OnTerm on_term, bool engine) {
       if (::pipe(alive) != 0) ::_exit(2);
       engine_pid = ::fork();
       if (engine_pid == 0) {
-        ::signal(SIGTERM, SIG_IGN);
+        ::signal(SIGUSR1, SIG_IGN);
         ::close(listener);
         ::close(alive[1]);
         char byte;
@@ -124,7 +124,7 @@ TEST(PortHolder, EndsTheHolderOfThePortAndWaitsForWhatItStarted) {
     PortHolderEnd outcome;
     bool holder_ended;
   } cases[] = {
-      {"ends on SIGTERM", OnTerm::ends, false, true, 10s, PortHolderEnd::ended, true},
+      {"ends on the close request", OnTerm::ends, false, true, 10s, PortHolderEnd::ended, true},
       {"its engine outlives it a little and is waited for", OnTerm::ends, true, true, 10s, PortHolderEnd::ended, true},
       {"does not end", OnTerm::ignores, false, true, 300ms, PortHolderEnd::still_running, false},
       {"another program on the port is left alone", OnTerm::ends, false, false, 10s, PortHolderEnd::none, false},

@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <signal.h>
-
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -41,6 +40,7 @@ struct WakeCounter final : LoopHandler {
   bool worker_started = false;
 
   void close_requested() override { std::_Exit(80); }
+  void end_requested() override { std::_Exit(81); }
   void woken() override {
     if (worker_started) {
       ++late;
@@ -83,6 +83,7 @@ struct CloseWatcher final : LoopHandler {
     exit_after_pause(gtk_widget_get_visible(GTK_WIDGET(window)) ? 42 : 43);
   }
   void woken() override { gtk_window_close(GTK_WINDOW(window)); }
+  void end_requested() override { std::_Exit(81); }
 };
 
 MainWindowSettings small_window() {
@@ -112,6 +113,7 @@ struct EarlyCloseWatcher final : LoopHandler {
   void* window = nullptr;
   void close_requested() override { std::_Exit(gtk_widget_get_visible(GTK_WIDGET(window)) ? 42 : 43); }
   void woken() override {}
+  void end_requested() override { std::_Exit(81); }
 };
 
 TEST(WindowShell, ACloseRequestBeforeTheLoopRunsWaitsForTheHandler) {
@@ -135,15 +137,16 @@ TEST(WindowShell, ACloseRequestBeforeTheLoopRunsWaitsForTheHandler) {
       ::testing::ExitedWithCode(42), "");
 }
 
-// SIGTERM, which the uninstall sends, is a close request like the close button's, whether it comes
+// SIGUSR1, which the uninstall sends, is a close request like the close button's, whether it comes
 // before the loop runs or while it runs. Exit code 42: the handler had it, and the window stayed.
 struct TermWatcher final : LoopHandler {
   void* window = nullptr;
   void close_requested() override { std::_Exit(gtk_widget_get_visible(GTK_WIDGET(window)) ? 42 : 43); }
-  void woken() override { ::raise(SIGTERM); }
+  void woken() override { std::raise(SIGUSR1); }
+  void end_requested() override { std::_Exit(44); }
 };
 
-TEST(WindowShell, SigtermIsACloseRequest) {
+TEST(WindowShell, TheUninstallsSignalIsACloseRequest) {
   if (!have_display()) GTEST_SKIP() << "no X display";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const bool before_run : {true, false}) {
@@ -154,7 +157,7 @@ TEST(WindowShell, SigtermIsACloseRequest) {
           TermWatcher watcher;
           watcher.window = shell->native_window();
           if (before_run) {
-            ::raise(SIGTERM);
+            std::raise(SIGUSR1);
           } else {
             shell->waker()();
           }
@@ -162,6 +165,45 @@ TEST(WindowShell, SigtermIsACloseRequest) {
         },
         ::testing::ExitedWithCode(42), "")
         << (before_run ? "before the loop runs" : "while it runs");
+  }
+}
+
+// Exit code 60: the end request reached the handler; the signal's default would end the child
+// with the signal instead.
+struct EndWatcher final : LoopHandler {
+  int signal = 0;
+  bool raise_in_loop = false;
+  void close_requested() override { std::_Exit(61); }
+  void woken() override {
+    if (raise_in_loop) std::raise(signal);
+  }
+  void end_requested() override { std::_Exit(60); }
+};
+
+TEST(WindowShell, TerminationSignalsBecomeEndRequestsWhetherTheLoopRunsOrNotYet) {
+  if (!have_display()) GTEST_SKIP() << "no X display";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool in_loop : {true, false}) {
+      EXPECT_EXIT(
+          {
+            std::unique_ptr<WindowShell> shell = make_shell();
+            EndWatcher watcher;
+            watcher.signal = signal;
+            watcher.raise_in_loop = in_loop;
+            if (in_loop) {
+              shell->waker()();
+            } else {
+              std::raise(signal);
+              while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+            }
+            g_timeout_add(
+                5000, [](gpointer) -> gboolean { std::_Exit(62); }, nullptr);
+            shell->run(watcher);
+          },
+          ::testing::ExitedWithCode(60), "")
+          << "signal " << signal << (in_loop ? " in the loop" : " before it");
+    }
   }
 }
 

@@ -51,15 +51,22 @@ TEST(ReadCommandAction, TakesTheRemoversTwoArgumentsOnlyWhenBothAreThere) {
             Kind::uninstall);
 }
 
-// The version line is checked against project(VERSION) by the programs' own tests (--version).
-TEST(UsageText, NamesEveryOptionButTheInternalOne) {
-  const std::string usage = usage_text();
+TEST(UsageAndVersionText, NameEveryOptionAndTheVersion) {
+  const std::string usage = usage_text(linux_program_name);
   for (const char* needed : {"zelkvoice://pair/", "--tray", "--restart", "--uninstall", "--quiet", "--version",
                              "--help"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   EXPECT_EQ(usage.find("--finish-uninstall"), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
+}
+
+// The first line shows the command a user types on that OS.
+TEST(UsageAndVersionText, TheCallNamesTheProgramAsItIsCalled) {
+  for (const char* name : {linux_program_name, windows_program_name}) {
+    const std::string usage = usage_text(name);
+    EXPECT_EQ(usage.substr(0, usage.find('\n')), std::string("Aufruf: ") + name + " [OPTION] [LINK]") << name;
+  }
 }
 
 }  // namespace

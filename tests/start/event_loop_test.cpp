@@ -99,5 +99,21 @@ TEST(EventLoop, CloseRequestSaysByeHidesAndEndsAfterTheQuitDelay) {
   EXPECT_EQ(h.exits, std::vector<int>{0});
 }
 
+// A signal from the system ends the loop as the page's quit does: at once, code 0, no farewell,
+// and events posted before it are not handled after it.
+TEST(EventLoop, AnEndRequestEndsAtOnceWithCodeZeroAndNoFarewell) {
+  LoopHarness h;
+  h.loop.attach(h.handler);
+  h.post(AppEvent::Key{65, 1, 0});
+  h.loop.end_requested();
+  EXPECT_EQ(h.exits, std::vector<int>{0});
+  EXPECT_TRUE(h.loop.proxy().send(AppEvent::Typing{}).has_value());
+  h.loop.woken();
+  h.loop.end_requested();
+  h.loop.close_requested();
+  EXPECT_EQ(h.exits, std::vector<int>{0});
+  EXPECT_TRUE(h.window.log.empty());
+}
+
 }  // namespace
 }  // namespace zelk

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The release tool from key pair to a manifest the updater accepts, and the ways it must refuse.
-#   release_tool_test.sh PATH_TO_ZELK_RELEASE
+#   release_tool_test.sh PATH_TO_ZELK_RELEASE SOURCE_DIR
 set -euo pipefail
-tool=$1
+tool=$1 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -117,5 +117,13 @@ says "verify against a bad version" 1 "must be three dot-separated numbers" "$to
 # The help names the tool where the build puts it.
 [[ $tool == */tools/zelk-release ]] && "$tool" --help | grep -q " build/linux/tools/zelk-release keygen" ||
   { echo "FAILED: the help's tool path"; failures=$((failures + 1)); }
+# Every file of the source tree the help names is there (the release path it describes is today's).
+named=$("$tool" --help | grep -oE '(^|[ (])[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*\.(txt|sh|h|cpp|cmake)\b|packaging/[A-Za-z0-9_./-]+' |
+  sed 's/^[ (]//; s/[.]$//' | sort -u)
+[ -n "$named" ] || { echo "FAILED: the help names no file"; failures=$((failures + 1)); }
+for file in $named; do
+  [ -e "$source/$file" ] || { echo "FAILED: the help names $file, which is not in the source tree"; failures=$((failures + 1)); }
+done
+"$tool" --help | grep -q "scripts/make-release.sh" || { echo "FAILED: the help does not name make-release.sh"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] && echo "release tool: all checks passed"
 [ "$failures" = 0 ]

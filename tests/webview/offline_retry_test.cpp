@@ -113,10 +113,94 @@ TEST_F(Retry, ASecondStartOrBridgeCallLoadsItsUrlAtOnceAndThatUrlWins) {
   retry.load_failed(home, LoadFailure::network);
   clock.advance(1s);
   retry.open(pairing);
-  EXPECT_EQ(clock.pending(), 0u);  // the home page's try is off
+  clock.advance(1500ms);  // the home page's try, due at 2 s, is off
   retry.load_failed(pairing, LoadFailure::network);
   clock.advance(2s);
-  EXPECT_THAT(view.log, ElementsAre("0s offline 2s", "1s load " + pairing, "1s offline 2s", "3s load " + pairing));
+  EXPECT_THAT(view.log,
+              ElementsAre("0s offline 2s", "1s load " + pairing, "2s offline 2s", "4s load " + pairing));
+}
+
+// Requests while the service is down: a game page's POST /open or a stream of links, four a
+// second for ten seconds, every try refused at once. One try every 2 s, the first at once.
+TEST_F(Retry, RequestsWhileTheServiceIsDownTryAtMostEveryTwoSeconds) {
+  struct Case {
+    const char* name;
+    std::function<void(OfflineRetry&)> request;
+    std::string tried;
+  };
+  const Case cases[] = {
+      {"second start without a link", [](OfflineRetry& r) { r.return_to_service(); }, home},
+      {"a pairing link", [](OfflineRetry& r) { r.open(pairing); }, pairing},
+  };
+  for (const Case& c : cases) {
+    testing::ManualTimers timers;
+    FakeView fresh(timers);
+    OfflineRetry subject(timers.timers(), origin);
+    subject.attach(fresh);
+    subject.load_failed(home, LoadFailure::network);
+    timers.advance(1s);
+    for (int i = 0; i < 40; ++i) {
+      const std::size_t before = fresh.log.size();
+      c.request(subject);
+      timers.advance(250ms);
+      for (std::size_t line = before; line < fresh.log.size(); ++line) {
+        const std::size_t at = fresh.log[line].find(" load ");
+        if (at != std::string::npos) subject.load_failed(fresh.log[line].substr(at + 6), LoadFailure::network);
+      }
+    }
+    std::vector<std::string> loads;
+    for (const std::string& line : fresh.log) {
+      if (line.find(" load ") != std::string::npos) loads.push_back(line);
+    }
+    // The last requests, after 9 s, are tried when the 2 s are up.
+    EXPECT_THAT(loads, ElementsAre("1s load " + c.tried, "3s load " + c.tried, "5s load " + c.tried,
+                                   "7s load " + c.tried, "9s load " + c.tried, "11s load " + c.tried))
+        << c.name;
+  }
+}
+
+// A request that comes while the last one's try holds the line is not lost: it is tried when the
+// 2 s are up, unless the try under way is already its page's.
+TEST_F(Retry, ARequestHeldBackIsTriedWhenItsTimeComes) {
+  const std::string other = "https://zelkvoice.app/#other";
+  struct Case {
+    const char* name;
+    bool first_try_fails;
+    std::string second;
+    std::vector<std::string> loads;
+  };
+  const Case cases[] = {
+      {"another link while the offline page waits", true, other, {"1s load " + pairing, "3s load " + other}},
+      {"another link while the first one loads", false, other, {"1s load " + pairing, "3s load " + other}},
+      {"the same link while it loads", false, pairing, {"1s load " + pairing}},
+      {"the same link while the offline page waits", true, pairing, {"1s load " + pairing, "3s load " + pairing}},
+  };
+  for (const Case& c : cases) {
+    testing::ManualTimers timers;
+    FakeView fresh(timers);
+    OfflineRetry subject(timers.timers(), origin);
+    subject.attach(fresh);
+    subject.load_failed(home, LoadFailure::network);
+    timers.advance(1s);
+    subject.open(pairing);
+    if (c.first_try_fails) subject.load_failed(pairing, LoadFailure::network);
+    timers.advance(500ms);
+    subject.open(c.second);
+    timers.advance(1600ms);
+    std::vector<std::string> loads;
+    for (const std::string& line : fresh.log) {
+      if (line.find(" load ") != std::string::npos) loads.push_back(line);
+    }
+    EXPECT_EQ(loads, c.loads) << c.name;
+  }
+}
+
+TEST_F(Retry, OutsideAnOutageEveryRequestLoadsAtOnce) {
+  const std::string other = "https://zelkvoice.app/#other";
+  retry.open(pairing);
+  retry.open(other);
+  retry.open(pairing);
+  EXPECT_THAT(view.log, ElementsAre("0s load " + pairing, "0s load " + other, "0s load " + pairing));
 }
 
 TEST_F(Retry, TheRetryButtonsNavigationReplacesThePendingTryAndCountsAsOne) {
@@ -156,7 +240,7 @@ TEST_F(Retry, ACertificateFailureShowsItsPageAndWaitsForTheUser) {
 }
 
 // A second start without a link: the service page stays, the offline page tries now, any other
-// page of the app's gives way to the home page.
+// page (the app's own or the engine's error page) gives way to the home page.
 TEST_F(Retry, ASecondStartWithoutALinkBringsTheServiceBack) {
   struct Case {
     const char* name;
@@ -174,7 +258,12 @@ TEST_F(Retry, ASecondStartWithoutALinkBringsTheServiceBack) {
          r.load_failed(room, LoadFailure::certificate);
          r.navigation_allowed(room);
        }, {"certificate"}},
-      {"on the engine's own error page", [&](OfflineRetry& r) { r.load_failed(room, LoadFailure::other); }, {}},
+      {"on the engine's own error page", [&](OfflineRetry& r) { r.load_failed(room, LoadFailure::other); },
+       {"load " + home}},
+      {"after the engine's error page gave way to a service page", [&](OfflineRetry& r) {
+         r.load_failed(room, LoadFailure::other);
+         r.navigation_allowed(room);
+       }, {}},
   };
   for (const Case& c : cases) {
     testing::ManualTimers timers;

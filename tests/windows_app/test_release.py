@@ -202,6 +202,8 @@ def check_tampering_is_refused(work, release, public_key, tool, pki):
     checks = ("--tool", tool, "--sign-ca", pki.path("ca.pem"), "--timestamp-ca", pki.path("ca.pem"), "--timestamped")
     intact = run("bash", CHECK_RELEASE, release, public_key, *checks)
     check(intact.returncode == 0, f"the release itself does not pass its check: {intact.stderr}")
+    check(intact.stdout == f"check-release: {release} passes: version {app_version()}, Authenticode-signed and "
+          "time-stamped\n", f"the passing check said {intact.stdout!r}")
     tampered = os.path.join(work, "tampered")
     shutil.copytree(release, tampered)
     program = os.path.join(tampered, "ZelkVoice-app.exe")

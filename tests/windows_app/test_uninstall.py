@@ -339,6 +339,7 @@ def help_and_version_print_and_start_nothing(s):
           f"--version: {version.returncode} {version.stdout!r}")
     usage = s.wine(program, "--tray", "--help")
     check(usage.returncode == 0, f"--help ended with {usage.returncode}")
+    check(usage.stdout.startswith("Aufruf: ZelkVoice.exe "), f"the usage text does not call ZelkVoice.exe: {usage.stdout!r}")
     for needed in ("zelkvoice://pair/", "--tray", "--restart", "--uninstall", "--quiet", "--version"):
         check(needed in usage.stdout, f"the usage text lacks {needed}: {usage.stdout!r}")
     check(not wine_app.listening(wine_app.INSTANCE_PORT), "an instance was started")
