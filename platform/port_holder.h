@@ -29,9 +29,9 @@ enum class PortHolderEnd {
 };
 
 // Finds the process of this user that runs `program` and listens on 127.0.0.1:`port` (on that
-// address or on every address), sends it the close request (SIGUSR1) and waits, at most `limit`, until it and the
-// processes it had started (the web engine's) have ended. Another program on the port is left
-// alone. The instance takes SIGUSR1 as a close request, so its page says goodbye as when its
+// address or on every address), sends it the close request (SIGUSR2) and waits, at most `limit`,
+// until it and the processes it had started (the web engine's) have ended. Another program on the
+// port is left alone. The instance takes SIGUSR2 as a close request, so its page says goodbye as when its
 // window is closed; a signal needs no display and reaches only the user's own processes.
 PortHolderEnd end_port_holder(std::uint16_t port, const Path& program, std::chrono::milliseconds limit);
 

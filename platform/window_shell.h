@@ -40,7 +40,7 @@ class MainWindow {
 class LoopHandler {
  public:
   virtual ~LoopHandler() = default;
-  // The user asked to close the main window (Linux: or the process got SIGUSR1, which the uninstall
+  // The user asked to close the main window (Linux: or the process got SIGUSR2, which the uninstall
   // sends); the window stays until the handler acts.
   virtual void close_requested() = 0;
   // The waker fired at least once since the last call.

@@ -203,7 +203,7 @@ PortHolderEnd end_port_holder(std::uint16_t port, const Path& program, std::chro
       processes.fds.pop_back();
     }
   }
-  if (::syscall(SYS_pidfd_send_signal, pidfd, SIGUSR1, nullptr, 0) != 0 && errno != ESRCH) {
+  if (::syscall(SYS_pidfd_send_signal, pidfd, SIGUSR2, nullptr, 0) != 0 && errno != ESRCH) {
     return PortHolderEnd::still_running;
   }
   return wait_for_ends(processes, deadline) ? PortHolderEnd::ended : PortHolderEnd::still_running;

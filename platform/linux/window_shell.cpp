@@ -222,7 +222,7 @@ struct WindowShell::Impl {
     static_cast<Impl*>(data)->request_close();
     return TRUE;  // the window stays; the handler hides it and ends the process later
   }
-  // The uninstall's close request (SIGUSR1): like the close button, so the page says goodbye.
+  // The uninstall's close request (SIGUSR2): like the close button, so the page says goodbye.
   static gboolean on_close_signal(gpointer data) {
     static_cast<Impl*>(data)->request_close();
     return G_SOURCE_CONTINUE;
@@ -249,9 +249,9 @@ std::unique_ptr<WindowShell> WindowShell::create() {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     impl->signal_sources.push_back(g_unix_signal_add(signal, Impl::on_end_signal, impl.get()));
   }
-  // SIGUSR1 is the uninstall's request to close; it needs no display and reaches only the user's
-  // own processes.
-  impl->signal_sources.push_back(g_unix_signal_add(SIGUSR1, Impl::on_close_signal, impl.get()));
+  // SIGUSR2 is the uninstall's request to close; it needs no display and reaches only the user's
+  // own processes (SIGUSR1 belongs to JavaScriptCore's collector).
+  impl->signal_sources.push_back(g_unix_signal_add(SIGUSR2, Impl::on_close_signal, impl.get()));
   return std::unique_ptr<WindowShell>(new WindowShell(std::move(impl)));
 }
 

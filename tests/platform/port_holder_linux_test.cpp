@@ -66,7 +66,7 @@ Holder start_holder(OnTerm on_term, bool engine) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
-    if (on_term == OnTerm::ignores) ::signal(SIGUSR1, SIG_IGN);
+    if (on_term == OnTerm::ignores) ::signal(SIGUSR2, SIG_IGN);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -82,7 +82,7 @@ Holder start_holder(OnTerm on_term, bool engine) {
       if (::pipe(alive) != 0) ::_exit(2);
       engine_pid = ::fork();
       if (engine_pid == 0) {
-        ::signal(SIGUSR1, SIG_IGN);
+        ::signal(SIGUSR2, SIG_IGN);
         ::close(listener);
         ::close(alive[1]);
         char byte;

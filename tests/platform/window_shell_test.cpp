@@ -137,12 +137,12 @@ TEST(WindowShell, ACloseRequestBeforeTheLoopRunsWaitsForTheHandler) {
       ::testing::ExitedWithCode(42), "");
 }
 
-// SIGUSR1, which the uninstall sends, is a close request like the close button's, whether it comes
+// SIGUSR2, which the uninstall sends, is a close request like the close button's, whether it comes
 // before the loop runs or while it runs. Exit code 42: the handler had it, and the window stayed.
 struct TermWatcher final : LoopHandler {
   void* window = nullptr;
   void close_requested() override { std::_Exit(gtk_widget_get_visible(GTK_WIDGET(window)) ? 42 : 43); }
-  void woken() override { std::raise(SIGUSR1); }
+  void woken() override { std::raise(SIGUSR2); }
   void end_requested() override { std::_Exit(44); }
 };
 
@@ -157,7 +157,7 @@ TEST(WindowShell, TheUninstallsSignalIsACloseRequest) {
           TermWatcher watcher;
           watcher.window = shell->native_window();
           if (before_run) {
-            std::raise(SIGUSR1);
+            std::raise(SIGUSR2);
           } else {
             shell->waker()();
           }
