@@ -1,6 +1,7 @@
 /* The reference for the bridge's speed: the least a server can do for one request per connection.
  * A blocking accept loop that reads until the end of the headers, writes the 204 the bridge server
  * gives the load client's requests (the CORS block for its origin), and closes. It checks nothing. */
+#define _GNU_SOURCE  /* accept4 */
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdio.h>

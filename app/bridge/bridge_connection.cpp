@@ -90,6 +90,7 @@ RequestOutcome BridgeRequest::received(std::size_t size) {
 RequestOutcome BridgeRequest::ended() {
   if (outcome_ != RequestOutcome::incomplete) return outcome_;
   heard_from_client_ = true;
+  ended_ = true;
   // What is left is the last line, without its line feed; nothing left is an empty request line.
   const std::string_view rest(buffer_.data() + start_, end_ - start_);
   start_ = end_;
@@ -107,6 +108,7 @@ RequestOutcome BridgeRequest::ended() {
 RequestOutcome BridgeRequest::failed() {
   if (outcome_ != RequestOutcome::incomplete) return outcome_;
   if (!reading_headers_) return outcome_ = RequestOutcome::drop;
+  stopped_early_ = true;
   answer();
   return outcome_;
 }
@@ -154,6 +156,7 @@ void BridgeRequest::take_request_line(std::string_view line) {
 
 void BridgeRequest::take_header_line(std::string_view line) {
   // A line that is no text, or the empty line, ends the headers; what was read decides.
+  if (!is_valid_utf8(line)) stopped_early_ = true;
   if (!is_valid_utf8(line) || trim_unicode(line).empty()) return answer();
   const std::size_t colon = line.find(':');
   if (colon != std::string_view::npos) {
@@ -164,10 +167,17 @@ void BridgeRequest::take_header_line(std::string_view line) {
       origin_header_ = origin_too_long_ ? std::string() : std::string(value);
     } else if (name == "x-zelk") {
       marker_ = value == "1";
+    } else if (name == "content-length") {
+      declared_body_ = value != "0";
+    } else if (name == "transfer-encoding") {
+      declared_body_ = true;
     }
   }
   // Lines without a colon count too; after the last counted one the rest stays unread.
-  if (++header_lines_ == bridge_max_header_lines) answer();
+  if (++header_lines_ == bridge_max_header_lines) {
+    stopped_early_ = true;
+    answer();
+  }
 }
 
 void BridgeRequest::answer() {

@@ -22,9 +22,10 @@ inline constexpr std::size_t bridge_max_header_lines = 40;
 // Unicode scalar values. A longer origin is refused, not cut: the cut text could pass the check
 // that the whole one fails.
 inline constexpr std::size_t bridge_max_origin_length = 200;
-// After the response: how long and how much the server still reads (and throws away) before it
-// closes, so that unread input does not turn the close into a reset that can cost the client our
-// response. The same time bounds a response the client does not take.
+// After the response to a client that may still be sending: how long and how much the server still
+// reads (and throws away) before it closes, so that unread input does not turn the close into a
+// reset that can cost the client our response. The same time bounds a response the client does not
+// take.
 inline constexpr std::chrono::milliseconds bridge_lingering_time{500};
 inline constexpr std::size_t bridge_lingering_bytes = 64 * 1024;
 
@@ -79,6 +80,9 @@ class BridgeRequest {
   const std::string& response() const { return response_; }
   // With `answer` or `handoff`: the page to navigate to, if any.
   const std::optional<std::string>& navigation() const { return navigation_; }
+  // With `answer`: the client may still be sending (a body it declared or sent along, header lines
+  // left unread), so closing at once could turn into a reset that costs it the response.
+  bool more_may_come() const { return !ended_ && (start_ < end_ || declared_body_ || stopped_early_); }
 
  private:
   RequestOutcome take_lines();
@@ -92,6 +96,9 @@ class BridgeRequest {
   std::size_t end_ = 0;
   bool heard_from_client_ = false;
   bool reading_headers_ = false;
+  bool ended_ = false;
+  bool declared_body_ = false;  // a Content-Length other than 0, or a Transfer-Encoding
+  bool stopped_early_ = false;  // at the header line limit or a line that could not be read
   RequestOutcome outcome_ = RequestOutcome::incomplete;
 
   RequestForm form_ = RequestForm::handoff;

@@ -81,6 +81,10 @@ ConnectionWants BridgeConnection::write_response(platform::ByteStream& stream, c
     if (sent.status == platform::SendStatus::would_block || sent.size == 0) return ConnectionWants::write;
     written_ += sent.size;
   }
+  if (!request_.more_may_come()) {
+    post_navigation(proxy);
+    return close();
+  }
   stream.shutdown_send();
   post_navigation(proxy);
   phase_ = Phase::lingering;

@@ -16,6 +16,8 @@ class DeadlineList {
 
   // Replaces the connection's deadline, if it had one.
   void set(std::uint64_t id, Clock::time_point at) {
+    const auto found = at_.find(id);
+    if (found != at_.end() && found->second == at) return;
     erase(id);
     due_.emplace(at, id);
     at_.emplace(id, at);

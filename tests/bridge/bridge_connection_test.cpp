@@ -253,13 +253,12 @@ TEST(BridgeConnectionOrder, WritesTheResponseBeforePostingAndPostsEvenWhenTheWri
     const char* name;
     void (*setup)(MemoryStream&);
     std::size_t written_at_post;
-    bool shut_down;
   };
   const Row rows[] = {
-      {"taken whole", [](MemoryStream&) {}, response.size(), true},
-      {"taken 7 bytes a time", [](MemoryStream& s) { s.limit_sends(7); }, response.size(), true},
-      {"write fails", [](MemoryStream& s) { s.fail_writes(); }, 0, false},
-      {"never taken", [](MemoryStream& s) { s.stall_sends(); }, 0, false},
+      {"taken whole", [](MemoryStream&) {}, response.size()},
+      {"taken 7 bytes a time", [](MemoryStream& s) { s.limit_sends(7); }, response.size()},
+      {"write fails", [](MemoryStream& s) { s.fail_writes(); }, 0},
+      {"never taken", [](MemoryStream& s) { s.stall_sends(); }, 0},
   };
   for (const Row& row : rows) {
     MemoryStream stream({post("/open", open_headers)}, ReceiveStatus::end);
@@ -270,7 +269,6 @@ TEST(BridgeConnectionOrder, WritesTheResponseBeforePostingAndPostsEvenWhenTheWri
     ASSERT_EQ(written_at_post.size(), 1u) << row.name;
     EXPECT_EQ(written_at_post[0], row.written_at_post) << row.name;
     EXPECT_EQ(stream.written(), response.substr(0, row.written_at_post)) << row.name;
-    EXPECT_EQ(stream.shut_down(), row.shut_down) << row.name;
     EXPECT_EQ(drain(*queue), std::vector<AppEvent>{AppEvent::Navigate{home}}) << row.name;
   }
 }
@@ -290,7 +288,10 @@ TEST(BridgeConnectionDeadline, FirstByteThenWholeRequestThenLingering) {
       {"nothing yet", {}, bridge_first_byte_deadline, false},
       {"one byte", {"O"}, bridge_request_deadline, false},
       {"request line only", {"OPTIONS / HTTP/1.1\r\n"}, bridge_request_deadline, false},
-      {"whole request, lingering", {"OPTIONS / HTTP/1.1\r\n\r\n"}, bridge_lingering_time, true},
+      {"whole request with a body to come, lingering",
+       {"OPTIONS / HTTP/1.1\r\nContent-Length: 5\r\n\r\n"},
+       bridge_lingering_time,
+       true},
   };
   for (const Row& row : rows) {
     MemoryStream stream(row.chunks, ReceiveStatus::timed_out);
@@ -351,12 +352,45 @@ TEST(BridgeLingeringClose, ReadsABodyAwayAfterShuttingDownTheSendingSide) {
 }
 
 TEST(BridgeLingeringClose, StopsAfterItsByteBudget) {
-  std::vector<std::string> chunks{post("/open", open_headers)};
+  std::vector<std::string> chunks{post("/open", join(open_headers, {"Content-Length: 409600"}))};
   for (int i = 0; i < 100; ++i) chunks.push_back(std::string(4096, 'b'));  // 400 KiB of body
   MemoryStream stream(chunks, ReceiveStatus::end);
   serve(stream);
   EXPECT_GE(stream.consumed(), bridge_lingering_bytes);
   EXPECT_LT(stream.consumed(), chunks[0].size() + bridge_lingering_bytes + 8192);
+}
+
+// The server lingers only while the client may still be sending; a request that is all there is
+// closes right after its answer, as the reset that lingering prevents cannot happen then.
+TEST(BridgeLingeringClose, OnlyWhileTheClientMayStillSend) {
+  struct Row {
+    const char* name;
+    std::string input;
+    ReceiveStatus finally;
+    bool lingers;
+  };
+  const Row rows[] = {
+      {"no body", post("/open", open_headers), ReceiveStatus::timed_out, false},
+      {"Content-Length 0", post("/open", join(open_headers, {"Content-Length: 0"})), ReceiveStatus::timed_out, false},
+      {"a declared body", post("/open", join(open_headers, {"content-length: 12"})), ReceiveStatus::timed_out, true},
+      {"a chunked body", post("/open", join(open_headers, {"Transfer-Encoding: chunked"})), ReceiveStatus::timed_out,
+       true},
+      {"bytes after the headers", post("/open", open_headers) + "{}", ReceiveStatus::timed_out, true},
+      {"header lines left unread", post("/open", join(open_headers, lines(40, "Accept: */*"))),
+       ReceiveStatus::timed_out, true},
+      {"a header line too long", post("/open", join(open_headers, {"Cookie: " + std::string(9000, 'c')})),
+       ReceiveStatus::timed_out, true},
+      {"a declared body, but the client ended its headers by ending",
+       "POST /open HTTP/1.1\r\nOrigin: nui://zelk-bridge\r\nx-zelk: 1\r\nContent-Length: 12", ReceiveStatus::end,
+       false},
+  };
+  for (const Row& row : rows) {
+    MemoryStream stream({row.input}, row.finally);
+    const Outcome outcome = serve(stream);
+    EXPECT_EQ(outcome.written.substr(0, status_204.size()), status_204) << row.name;
+    EXPECT_EQ(stream.shut_down(), row.lingers) << row.name;
+    EXPECT_EQ(outcome.events, std::vector<AppEvent>{AppEvent::Navigate{home}}) << row.name;
+  }
 }
 
 TEST(BridgeLingeringClose, HandoffAndFailuresAreNotAnsweredOrDrained) {

@@ -78,15 +78,17 @@ TEST(BridgeSocket, PostWithABodyStillDeliversTheWholeResponse) {
   EXPECT_EQ(server.events(2).size(), 2u);
 }
 
-// A client that keeps sending after its answer is read only for the lingering time: then the server
-// closes, and the client's writes start to fail.
+// A client that keeps sending its body after the answer is read only for the lingering time: then
+// the server closes, and the client's writes start to fail.
 TEST(BridgeSocket, LingeringAfterTheAnswerIsBoundedInTime) {
   BridgeServerThread server(service);
   std::optional<platform::Stream> chatty = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(chatty);
   ASSERT_TRUE(chatty->set_receive_timeout(10s));
-  ASSERT_TRUE(chatty->write_all(preflight));
+  const std::string request = pair_post(std::string(100000, 'b'));
+  ASSERT_TRUE(chatty->write_all(request.substr(0, request.find("\r\n\r\n") + 4)));
   EXPECT_EQ(testing::read_to_end(*chatty), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
   const auto start = std::chrono::steady_clock::now();
   while (chatty->write_all("x") && std::chrono::steady_clock::now() - start < 10s) std::this_thread::sleep_for(20ms);
   const auto closed_after = std::chrono::steady_clock::now() - start;
@@ -275,13 +277,15 @@ TEST(BridgeConcurrency, AtTheCapTheOldestIncompleteConnectionMakesRoom) {
   EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
 }
 
-// An answered connection that lingers gives way only after every incomplete one.
+// An answered connection that lingers (its body may still come) gives way only after every
+// incomplete one.
 TEST(BridgeConcurrency, AtTheCapALingeringConnectionGoesAfterTheIncompleteOnes) {
   BridgeServerThread server(service, 2);
   std::optional<platform::Stream> lingering = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(lingering);
   ASSERT_TRUE(lingering->set_receive_timeout(10s));
-  ASSERT_TRUE(lingering->write_all(preflight));
+  const std::string with_body = pair_post(std::string(1000, 'b'));  // the body never comes
+  ASSERT_TRUE(lingering->write_all(with_body.substr(0, with_body.find("\r\n\r\n") + 4)));
   std::string answer(("HTTP/1.1 204 No Content\r\n" + cfx_cors + tail).size(), '\0');
   for (std::size_t got = 0; got < answer.size();) {  // the answer, but not the end: it lingers
     const platform::Received r = lingering->receive(answer.data() + got, answer.size() - got);
