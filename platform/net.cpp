@@ -314,6 +314,8 @@ void Poller::remove(SocketHandle socket) {
   state_->tokens.pop_back();
 }
 
+void Poller::forget(SocketHandle socket) { remove(socket); }
+
 bool Poller::wait(std::chrono::milliseconds timeout, std::vector<Readiness>& ready) {
   ready.clear();
   const int ms = timeout.count() < 0 ? -1 : timeout.count() > INT_MAX ? INT_MAX : static_cast<int>(timeout.count());
@@ -367,6 +369,8 @@ bool Poller::change(SocketHandle socket, std::uint64_t token, Interest interest)
   return control(state_->epoll, EPOLL_CTL_MOD, socket, token, interest);
 }
 void Poller::remove(SocketHandle socket) { (void)::epoll_ctl(state_->epoll, EPOLL_CTL_DEL, native(socket), nullptr); }
+// The sockets here are never duplicated, so their close ends their epoll entries too.
+void Poller::forget(SocketHandle) {}
 
 bool Poller::wait(std::chrono::milliseconds timeout, std::vector<Readiness>& ready) {
   ready.clear();

@@ -237,8 +237,10 @@ class Poller {
   bool valid() const;
   bool add(SocketHandle socket, std::uint64_t token, Interest interest);
   bool change(SocketHandle socket, std::uint64_t token, Interest interest);
-  // Before the socket is closed.
+  // The socket stays open but is no longer watched.
   void remove(SocketHandle socket);
+  // The socket is about to be closed (closing takes an epoll entry away by itself).
+  void forget(SocketHandle socket);
   // Waits until a socket is ready or `timeout` has passed (negative: no limit) and replaces `ready`
   // with what is ready; false when waiting failed.
   bool wait(std::chrono::milliseconds timeout, std::vector<Readiness>& ready);

@@ -46,10 +46,8 @@ class BridgeLoop {
 
  private:
   struct Open {
-    Open(platform::Stream accepted, const ServiceOrigin& origin, Clock::time_point now)
-        : stream(std::move(accepted)), connection(origin, now) {}
     platform::Stream stream;
-    BridgeConnection connection;
+    std::optional<BridgeConnection> connection;
     platform::Interest interest = platform::Interest::read;
   };
 
@@ -74,14 +72,40 @@ class BridgeLoop {
     }
   }
 
+  // What has arrived with the connection is read at once: a request that is there whole is answered
+  // and closed without a wake, a poller entry or a deadline of its own. Only one that has to wait
+  // counts against the cap.
   void admit(platform::Stream stream) {
-    if (open_.size() >= cap_ && !evict_one()) return;  // the new one is closed
-    const std::uint64_t id = next_id_++;
-    if (!poller_.add(stream.native_handle(), id, platform::Interest::read)) return;
+    std::unique_ptr<Open> entry = take_spare();
+    entry->stream = std::move(stream);
     const Clock::time_point now = Clock::now();
-    Open& entry = *open_.emplace(id, std::make_unique<Open>(std::move(stream), origin_, now)).first->second;
-    // What has arrived with the connection is read at once, without a wake of its own.
-    apply(id, entry, entry.connection.on_readable(entry.stream, proxy_, now));
+    entry->connection.emplace(origin_, now);
+    const ConnectionWants wants = entry->connection->on_readable(entry->stream, proxy_, now);
+    if (wants == ConnectionWants::close) return give_back(std::move(entry));
+    if (open_.size() >= cap_ && !evict_one()) return give_back(std::move(entry));  // the new one is closed
+    entry->interest = interest_for(wants);
+    const std::uint64_t id = next_id_++;
+    if (!poller_.add(entry->stream.native_handle(), id, entry->interest)) return give_back(std::move(entry));
+    deadlines_.set(id, entry->connection->deadline());
+    open_.emplace(id, std::move(entry));
+  }
+
+  // Entries are kept for reuse, each with room for its line buffer, so a busy loop allocates little.
+  std::unique_ptr<Open> take_spare() {
+    if (spare_.empty()) return std::make_unique<Open>();
+    std::unique_ptr<Open> entry = std::move(spare_.back());
+    spare_.pop_back();
+    return entry;
+  }
+  void give_back(std::unique_ptr<Open> entry) {
+    poller_.forget(entry->stream.native_handle());
+    entry->stream.close();
+    entry->connection.reset();
+    if (spare_.size() < max_spares) spare_.push_back(std::move(entry));
+  }
+
+  static platform::Interest interest_for(ConnectionWants wants) {
+    return wants == ConnectionWants::write ? platform::Interest::write : platform::Interest::read;
   }
 
   // The oldest connection whose request is incomplete goes first, then the oldest lingering one; a
@@ -89,7 +113,8 @@ class BridgeLoop {
   bool evict_one() {
     for (const bool incomplete_only : {true, false}) {
       for (const auto& [id, entry] : open_) {
-        const bool evictable = incomplete_only ? !entry->connection.request_complete() : entry->connection.lingering();
+        const bool evictable =
+            incomplete_only ? !entry->connection->request_complete() : entry->connection->lingering();
         if (evictable) {
           close(id);
           return true;
@@ -106,29 +131,29 @@ class BridgeLoop {
     const Clock::time_point now = Clock::now();
     ConnectionWants wants = entry.interest == platform::Interest::write ? ConnectionWants::write : ConnectionWants::read;
     if (wants == ConnectionWants::write && event.writable) {
-      wants = entry.connection.on_writable(entry.stream, proxy_, now);
+      wants = entry.connection->on_writable(entry.stream, proxy_, now);
     } else if (wants == ConnectionWants::read && event.readable) {
-      wants = entry.connection.on_readable(entry.stream, proxy_, now);
+      wants = entry.connection->on_readable(entry.stream, proxy_, now);
     }
     apply(event.token, entry, wants);
   }
 
   void apply(std::uint64_t id, Open& entry, ConnectionWants wants) {
     if (wants == ConnectionWants::close) return close(id);
-    const platform::Interest interest =
-        wants == ConnectionWants::write ? platform::Interest::write : platform::Interest::read;
+    const platform::Interest interest = interest_for(wants);
     if (interest != entry.interest && poller_.change(entry.stream.native_handle(), id, interest)) {
       entry.interest = interest;
     }
-    deadlines_.set(id, entry.connection.deadline());
+    deadlines_.set(id, entry.connection->deadline());
   }
 
   void close(std::uint64_t id) {
     const auto found = open_.find(id);
     if (found == open_.end()) return;
-    poller_.remove(found->second->stream.native_handle());
     deadlines_.erase(id);
+    std::unique_ptr<Open> entry = std::move(found->second);
     open_.erase(found);
+    give_back(std::move(entry));
   }
 
   void expire() {
@@ -141,7 +166,7 @@ class BridgeLoop {
       const auto found = open_.find(*id);
       if (found == open_.end()) continue;
       Open& entry = *found->second;
-      apply(*id, entry, entry.connection.on_deadline(entry.stream, proxy_));
+      apply(*id, entry, entry.connection->on_deadline(entry.stream, proxy_));
     }
   }
 
@@ -155,6 +180,8 @@ class BridgeLoop {
   DeadlineList deadlines_;
   std::uint64_t next_id_ = listener_token + 1;
   std::optional<Clock::time_point> accept_resumes_;
+  static constexpr std::size_t max_spares = 64;
+  std::vector<std::unique_ptr<Open>> spare_;
 };
 
 }  // namespace

@@ -251,8 +251,8 @@ bool closed_by_server(platform::Stream& client, std::chrono::milliseconds patien
   return status == platform::ReceiveStatus::end || status == platform::ReceiveStatus::failed;
 }
 
-// At the cap each new connection closes the oldest one whose request is incomplete, never a younger
-// one, and a complete request that comes then is answered.
+// At the cap each new connection that has to wait closes the oldest one whose request is
+// incomplete, never a younger one; a complete request that comes then is answered at once.
 TEST(BridgeConcurrency, AtTheCapTheOldestIncompleteConnectionMakesRoom) {
   constexpr std::size_t cap = 4;
   constexpr std::size_t opened = 7;
@@ -269,9 +269,14 @@ TEST(BridgeConcurrency, AtTheCapTheOldestIncompleteConnectionMakesRoom) {
     const bool evicted = i < opened - cap;
     EXPECT_EQ(closed_by_server(clients[i], evicted ? 1000ms : 100ms), evicted) << "client " << i;
   }
+  // A complete request is answered as it comes and closes nobody; the next incomplete one does.
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(exchange(server.port(), pair_post("")), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  for (std::size_t i = opened - cap; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
+  std::optional<platform::Stream> another = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(another);
+  ASSERT_TRUE(another->write_all("OPTIONS /open HTTP/1.1\r\n"));
   EXPECT_TRUE(closed_by_server(clients[opened - cap], 1000ms)) << "the oldest incomplete one made room";
   for (std::size_t i = opened - cap + 1; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
   EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
@@ -402,6 +407,8 @@ int open_file_count() {
 // Garbage, cut-off requests and over-long lines leave nothing behind and the server answering.
 TEST(BridgeSocket, SurvivesAFloodOfBadClients) {
   BridgeServerThread server(service);
+  // Once answered, the server's loop holds all it keeps.
+  EXPECT_EQ(exchange(server.port(), preflight), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
 #ifndef _WIN32
   const int files_before = open_file_count();
 #endif
