@@ -15,6 +15,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -71,13 +72,15 @@ SocketHandle accept_connection(SocketHandle listener) {
   return handle_of(socket);
 }
 
-// Accepted from a non-blocking listener, the socket is non-blocking too.
 SocketHandle accept_nonblocking(SocketHandle listener) { return accept_connection(listener); }
 
 bool make_nonblocking(SocketHandle handle) {
   u_long on = 1;
   return ::ioctlsocket(native(handle), FIONBIO, &on) == 0;
 }
+
+// Winsock gives an accepted socket the listener's mode; made sure of all the same, as it is cheap.
+bool make_accepted_nonblocking(SocketHandle handle) { return make_nonblocking(handle); }
 
 void close_socket(SocketHandle handle) { ::closesocket(native(handle)); }
 
@@ -126,6 +129,9 @@ bool make_nonblocking(SocketHandle handle) {
   const int flags = ::fcntl(native(handle), F_GETFL);
   return flags >= 0 && ::fcntl(native(handle), F_SETFL, flags | O_NONBLOCK) == 0;
 }
+
+// accept4 made it so.
+bool make_accepted_nonblocking(SocketHandle) { return true; }
 
 void close_socket(SocketHandle handle) { ::close(native(handle)); }
 
@@ -233,7 +239,7 @@ Accepted Listener::accept_now() {
     const SocketHandle connection = accept_nonblocking(socket_.get());
     if (connection != no_socket) {
       Accepted accepted{AcceptStatus::accepted, Stream(connection)};
-      (void)accepted.stream.set_nonblocking();  // already so; this records it
+      accepted.stream.nonblocking_ = make_accepted_nonblocking(connection);
       return accepted;
     }
     if (interrupted()) continue;
@@ -242,6 +248,15 @@ Accepted Listener::accept_now() {
 }
 
 bool Listener::set_nonblocking() { return make_nonblocking(socket_.get()); }
+
+bool Listener::defer_accept_until_data() {
+#ifdef _WIN32
+  return false;
+#else
+  const int seconds = 1;
+  return ::setsockopt(native(socket_.get()), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof(seconds)) == 0;
+#endif
+}
 
 std::optional<Listener> listen_on_loopback(std::uint16_t port) {
   Listener listener(open_tcp_socket());

@@ -169,6 +169,7 @@ class Stream final : public ByteStream {
   void close() { socket_.close(); }
 
  private:
+  friend class Listener;  // its accept_now hands out streams that are non-blocking already
   Socket socket_;
   bool nonblocking_ = false;
 };
@@ -195,6 +196,9 @@ class Listener {
   // After set_nonblocking: the next waiting connection, or that none waits.
   Accepted accept_now();
   bool set_nonblocking();
+  // Linux: a connection is handed to accept only once its first bytes (or its end) have arrived,
+  // or after a second without; elsewhere nothing happens and the result is false.
+  bool defer_accept_until_data();
   void close() { socket_.close(); }
   // Gives the socket up without closing it, to code that wraps it again.
   SocketHandle release() { return socket_.release(); }

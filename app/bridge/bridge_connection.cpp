@@ -12,15 +12,37 @@ bool is_host_label_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
+// Requests are nearly always ASCII, where UTF-8 needs no decoding and the only white space is
+// space, tab, LF, VT, FF and CR: the fast path keeps the parse off the server's profile.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Trimmed of Unicode white space; `ascii` says the text is ASCII.
+std::string_view trim(std::string_view text, bool ascii) {
+  if (!ascii) return trim_unicode(text);
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_ascii_white_space(text[begin])) ++begin;
+  while (end > begin && is_ascii_white_space(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
 // The next white-space-separated word of valid UTF-8 text, advancing `rest` past it.
-std::string_view next_word(std::string_view& rest) {
-  rest = trim_unicode_front(rest);
+std::string_view next_word(std::string_view& rest, bool ascii) {
   std::size_t end = 0;
-  while (end < rest.size()) {
-    char32_t c = 0;
-    const std::size_t used = decode_utf8_at(rest, end, c);
-    if (is_unicode_white_space(c)) break;
-    end += used;
+  if (ascii) {
+    while (!rest.empty() && is_ascii_white_space(rest.front())) rest.remove_prefix(1);
+    while (end < rest.size() && !is_ascii_white_space(rest[end])) ++end;
+  } else {
+    rest = trim_unicode_front(rest);
+    while (end < rest.size()) {
+      char32_t c = 0;
+      const std::size_t used = decode_utf8_at(rest, end, c);
+      if (is_unicode_white_space(c)) break;
+      end += used;
+    }
   }
   const std::string_view word = rest.substr(0, end);
   rest.remove_prefix(end);
@@ -137,16 +159,17 @@ RequestOutcome BridgeRequest::take_lines() {
 }
 
 void BridgeRequest::take_request_line(std::string_view line) {
-  if (!is_valid_utf8(line)) {
+  const bool ascii = is_ascii(line);
+  if (!ascii && !is_valid_utf8(line)) {
     outcome_ = RequestOutcome::drop;
     return;
   }
   std::string_view words = line;
-  method_ = std::string(next_word(words));
-  path_ = std::string(next_word(words));
+  method_ = std::string(next_word(words, ascii));
+  path_ = std::string(next_word(words, ascii));
   form_ = request_form(method_, line);
   if (form_ == RequestForm::handoff) {
-    const std::string_view url = trim_unicode(line);
+    const std::string_view url = trim(line, ascii);
     navigation_ = is_service_url(url, origin_) ? std::string(url) : origin_.home_url;
     outcome_ = RequestOutcome::handoff;
     return;
@@ -156,14 +179,20 @@ void BridgeRequest::take_request_line(std::string_view line) {
 
 void BridgeRequest::take_header_line(std::string_view line) {
   // A line that is no text, or the empty line, ends the headers; what was read decides.
-  if (!is_valid_utf8(line)) stopped_early_ = true;
-  if (!is_valid_utf8(line) || trim_unicode(line).empty()) return answer();
+  const bool ascii = is_ascii(line);
+  if (!ascii && !is_valid_utf8(line)) {
+    stopped_early_ = true;
+    return answer();
+  }
+  if (trim(line, ascii).empty()) return answer();
   const std::size_t colon = line.find(':');
   if (colon != std::string_view::npos) {
-    const std::string name = ascii_lower(trim_unicode(line.substr(0, colon)));
-    const std::string_view value = trim_unicode(line.substr(colon + 1));
+    const std::string name = ascii_lower(trim(line.substr(0, colon), ascii));
+    const std::string_view value = trim(line.substr(colon + 1), ascii);
     if (name == "origin") {
-      origin_too_long_ = first_scalar_values(value, bridge_max_origin_length).size() < value.size();
+      // In ASCII a byte is a scalar value.
+      origin_too_long_ = ascii ? value.size() > bridge_max_origin_length
+                               : first_scalar_values(value, bridge_max_origin_length).size() < value.size();
       origin_header_ = origin_too_long_ ? std::string() : std::string(value);
     } else if (name == "x-zelk") {
       marker_ = value == "1";

@@ -27,6 +27,7 @@ class BridgeLoop {
 
   void run(const std::atomic<bool>& stop) {
     if (!poller_.valid() || !listener_.set_nonblocking()) return;
+    (void)listener_.defer_accept_until_data();
     if (!poller_.add(listener_.native_handle(), listener_token, platform::Interest::read)) return;
     std::vector<platform::Readiness> ready;
     while (!stop.load()) {
