@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/core/handoff_line.h"
 #include "app/core/text.h"
 
 namespace zelk {
@@ -29,21 +30,12 @@ std::string_view trim(std::string_view text, bool ascii) {
   return text.substr(begin, end - begin);
 }
 
-// The next white-space-separated word of valid UTF-8 text, advancing `rest` past it.
-std::string_view next_word(std::string_view& rest, bool ascii) {
+// next_word, with the fast path for ASCII text.
+std::string_view next_request_word(std::string_view& rest, bool ascii) {
+  if (!ascii) return next_word(rest);
+  while (!rest.empty() && is_ascii_white_space(rest.front())) rest.remove_prefix(1);
   std::size_t end = 0;
-  if (ascii) {
-    while (!rest.empty() && is_ascii_white_space(rest.front())) rest.remove_prefix(1);
-    while (end < rest.size() && !is_ascii_white_space(rest[end])) ++end;
-  } else {
-    rest = trim_unicode_front(rest);
-    while (end < rest.size()) {
-      char32_t c = 0;
-      const std::size_t used = decode_utf8_at(rest, end, c);
-      if (is_unicode_white_space(c)) break;
-      end += used;
-    }
-  }
+  while (end < rest.size() && !is_ascii_white_space(rest[end])) ++end;
   const std::string_view word = rest.substr(0, end);
   rest.remove_prefix(end);
   return word;
@@ -96,10 +88,8 @@ bool is_allowed_bridge_origin(std::string_view origin) {
 }
 
 RequestForm request_form(std::string_view method, std::string_view request_line) {
-  if (method == "POST" || method == "OPTIONS") return RequestForm::bridge_request;
-  const std::string_view line = trim_unicode(request_line);
-  if (line.ends_with(" HTTP/1.0") || line.ends_with(" HTTP/1.1")) return RequestForm::other_http;
-  return RequestForm::handoff;
+  if (handed_over_start_url(request_line)) return RequestForm::handoff;
+  return method == "POST" || method == "OPTIONS" ? RequestForm::bridge_request : RequestForm::other_http;
 }
 
 RequestOutcome BridgeRequest::received(std::size_t size) {
@@ -165,11 +155,11 @@ void BridgeRequest::take_request_line(std::string_view line) {
     return;
   }
   std::string_view words = line;
-  method_ = std::string(next_word(words, ascii));
-  path_ = std::string(next_word(words, ascii));
+  method_ = std::string(next_request_word(words, ascii));
+  path_ = std::string(next_request_word(words, ascii));
   form_ = request_form(method_, line);
   if (form_ == RequestForm::handoff) {
-    const std::string_view url = trim(line, ascii);
+    const std::string_view url = handed_over_start_url(line).value_or(std::string_view());
     navigation_ = is_service_url(url, origin_) ? std::string(url) : origin_.home_url;
     outcome_ = RequestOutcome::handoff;
     return;
