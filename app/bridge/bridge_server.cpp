@@ -167,7 +167,7 @@ class BridgeLoop {
       const auto found = open_.find(*id);
       if (found == open_.end()) continue;
       Open& entry = *found->second;
-      apply(*id, entry, entry.connection->on_deadline(entry.stream, proxy_));
+      apply(*id, entry, entry.connection->on_deadline(proxy_));
     }
   }
 

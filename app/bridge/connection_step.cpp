@@ -37,8 +37,7 @@ ConnectionWants BridgeConnection::on_writable(platform::ByteStream& stream, cons
   return phase_ == Phase::closed ? ConnectionWants::close : ConnectionWants::read;
 }
 
-ConnectionWants BridgeConnection::on_deadline(platform::ByteStream& stream, const EventLoopProxy& proxy) {
-  (void)stream;
+ConnectionWants BridgeConnection::on_deadline(const EventLoopProxy& proxy) {
   if (phase_ == Phase::reading) (void)request_.timed_out();
   // A response the client did not take in time: the request was complete, so what it asked for
   // still happens, as after a failed write.

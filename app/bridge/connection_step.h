@@ -26,7 +26,7 @@ class BridgeConnection {
   ConnectionWants on_writable(platform::ByteStream& stream, const EventLoopProxy& proxy, Clock::time_point now);
   // deadline() has come: an incomplete request is dropped, a response not taken is given up (its
   // navigation still posted), a lingering close ends.
-  ConnectionWants on_deadline(platform::ByteStream& stream, const EventLoopProxy& proxy);
+  ConnectionWants on_deadline(const EventLoopProxy& proxy);
 
   Clock::time_point deadline() const;
   // The request has been read whole: it is being answered or the close is lingering.

@@ -301,7 +301,7 @@ TEST(BridgeConnectionDeadline, FirstByteThenWholeRequestThenLingering) {
     EXPECT_EQ(connection.on_readable(stream, EventLoopProxy(queue), accepted), ConnectionWants::read) << row.name;
     EXPECT_EQ(connection.deadline(), accepted + row.deadline_after_accept) << row.name;
     EXPECT_EQ(connection.request_complete(), row.request_complete) << row.name;
-    EXPECT_EQ(connection.on_deadline(stream, EventLoopProxy(queue)), ConnectionWants::close) << row.name;
+    EXPECT_EQ(connection.on_deadline(EventLoopProxy(queue)), ConnectionWants::close) << row.name;
     EXPECT_EQ(stream.written().empty(), !row.request_complete) << row.name;
     EXPECT_TRUE(drain(*queue).empty()) << row.name;
   }

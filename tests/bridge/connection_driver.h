@@ -15,7 +15,7 @@ inline void serve_in_memory(MemoryStream& stream, const EventLoopProxy& proxy, c
     const bool stuck = wants == ConnectionWants::write ? stream.sends_stalled() : stream.waits_for_deadline();
     if (stuck) {
       now = connection.deadline();
-      wants = connection.on_deadline(stream, proxy);
+      wants = connection.on_deadline(proxy);
     } else if (wants == ConnectionWants::write) {
       wants = connection.on_writable(stream, proxy, now);
     } else {
