@@ -1,11 +1,13 @@
-// Load client: N sequential exchanges, each a preflight and then a POST /open from an allowed
-// origin, one connection per request. Reports requests per second and latency percentiles of
-// whole requests (connect to the server's close).
+// Load client: N exchanges, each a preflight and then a POST /open from an allowed origin, one
+// connection per request, from CLIENTS threads at once (each one exchange after the other; 1 by
+// default). Reports requests per second and latency percentiles of whole requests (connect to the
+// server's close).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net.h"
@@ -45,29 +47,52 @@ double percentile(std::vector<double>& sorted_us, double p) {
 
 }  // namespace
 
+struct Tally {
+  std::vector<double> latencies_us;
+  int failures = 0;
+};
+
+void run_exchanges(std::uint16_t port, int exchanges, Tally& tally) {
+  tally.latencies_us.reserve(static_cast<std::size_t>(exchanges) * 2);
+  for (int i = 0; i < exchanges; ++i) {
+    for (const std::string* bytes : {&preflight, &open_post}) {
+      const clock_type::time_point before = clock_type::now();
+      if (!request(port, *bytes)) ++tally.failures;
+      tally.latencies_us.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - before).count());
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s PORT EXCHANGES [LABEL]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PORT EXCHANGES [LABEL [CLIENTS]]\n", argv[0]);
     return 2;
   }
   const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
   const int exchanges = std::atoi(argv[2]);
   const char* label = argc > 3 ? argv[3] : "server";
-  std::vector<double> latencies_us;
-  latencies_us.reserve(static_cast<std::size_t>(exchanges) * 2);
-  int failures = 0;
+  const int clients = std::max(1, argc > 4 ? std::atoi(argv[4]) : 1);
+  std::vector<Tally> tallies(static_cast<std::size_t>(clients));
   const clock_type::time_point start = clock_type::now();
-  for (int i = 0; i < exchanges; ++i) {
-    for (const std::string* bytes : {&preflight, &open_post}) {
-      const clock_type::time_point before = clock_type::now();
-      if (!request(port, *bytes)) ++failures;
-      latencies_us.push_back(std::chrono::duration<double, std::micro>(clock_type::now() - before).count());
+  {
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+      const int share = exchanges / clients + (c < exchanges % clients ? 1 : 0);
+      threads.emplace_back(run_exchanges, port, share, std::ref(tallies[static_cast<std::size_t>(c)]));
     }
+    for (std::thread& thread : threads) thread.join();
   }
   const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+  std::vector<double> latencies_us;
+  int failures = 0;
+  for (const Tally& tally : tallies) {
+    latencies_us.insert(latencies_us.end(), tally.latencies_us.begin(), tally.latencies_us.end());
+    failures += tally.failures;
+  }
+  if (latencies_us.empty()) return 2;
   std::sort(latencies_us.begin(), latencies_us.end());
-  std::printf("%-8s requests %zu  failures %d  %.0f requests/s  p50 %.1f us  p99 %.1f us  max %.1f us\n", label,
-              latencies_us.size(), failures, double(latencies_us.size()) / seconds, percentile(latencies_us, 0.50),
-              percentile(latencies_us, 0.99), latencies_us.back());
+  std::printf("%-8s clients %d  requests %zu  failures %d  %.0f requests/s  p50 %.1f us  p99 %.1f us  max %.1f us\n",
+              label, clients, latencies_us.size(), failures, double(latencies_us.size()) / seconds,
+              percentile(latencies_us, 0.50), percentile(latencies_us, 0.99), latencies_us.back());
   return failures == 0 ? 0 : 1;
 }

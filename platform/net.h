@@ -1,16 +1,27 @@
 #pragma once
 // TCP on the IPv4 loopback: the single-instance listener, its connections and the handoff client.
-// Every socket is blocking and never inherited by child processes.
+// Sockets are blocking unless switched to non-blocking use (the bridge's event loop), and never
+// inherited by child processes.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace zelk::platform {
 
-enum class ReceiveStatus { data, end, timed_out, failed };
+// `would_block`: only on a non-blocking socket, when nothing has arrived yet.
+enum class ReceiveStatus { data, end, timed_out, failed, would_block };
+
+enum class SendStatus { sent, would_block, failed };
+
+struct Sent {
+  SendStatus status = SendStatus::failed;
+  std::size_t size = 0;  // bytes taken, only with `sent` (may be fewer than offered)
+};
 
 struct Received {
   ReceiveStatus status = ReceiveStatus::failed;
@@ -25,6 +36,8 @@ class ByteStream {
   virtual Received receive(char* buffer, std::size_t capacity) = 0;
   // Writes every byte or fails.
   virtual bool write_all(std::string_view bytes) = 0;
+  // Writes what the connection takes now, without waiting for room.
+  virtual Sent send_now(std::string_view bytes) = 0;
   // Sends the end of the stream; receiving still works.
   virtual void shutdown_send() = 0;
   // Applies to every later receive; zero means no time-out.
@@ -147,12 +160,25 @@ class Stream final : public ByteStream {
 
   Received receive(char* buffer, std::size_t capacity) override;
   bool write_all(std::string_view bytes) override;
+  Sent send_now(std::string_view bytes) override;
   void shutdown_send() override;
   bool set_receive_timeout(std::chrono::milliseconds timeout) override;
+  // From now on receive and send_now return at once when nothing can move; write_all is then not
+  // to be used.
+  bool set_nonblocking();
   void close() { socket_.close(); }
 
  private:
+  friend class Listener;  // its accept_now hands out streams that are non-blocking already
   Socket socket_;
+  bool nonblocking_ = false;
+};
+
+enum class AcceptStatus { accepted, would_block, failed };
+
+struct Accepted {
+  AcceptStatus status = AcceptStatus::failed;
+  Stream stream;  // only with `accepted`: non-blocking, like the listener
 };
 
 // A listening socket on 127.0.0.1. Move-only; closes its socket when destroyed.
@@ -167,6 +193,12 @@ class Listener {
   std::uint16_t port() const;
   // Waits for the next connection; nothing when accepting failed.
   std::optional<Stream> accept();
+  // After set_nonblocking: the next waiting connection, or that none waits.
+  Accepted accept_now();
+  bool set_nonblocking();
+  // Linux: a connection is handed to accept only once its first bytes (or its end) have arrived,
+  // or after a second without; elsewhere nothing happens and the result is false.
+  bool defer_accept_until_data();
   void close() { socket_.close(); }
   // Gives the socket up without closing it, to code that wraps it again.
   SocketHandle release() { return socket_.release(); }
@@ -182,5 +214,44 @@ inline constexpr int listen_backlog = 128;
 std::optional<Listener> listen_on_loopback(std::uint16_t port);
 // Connects to 127.0.0.1:`port`, with the system's own time limit.
 std::optional<Stream> connect_to_loopback(std::uint16_t port);
+
+// How many files and sockets the process may hold open; nothing where the system sets no such
+// limit (Windows).
+std::optional<std::size_t> open_file_limit();
+
+// Which sockets a poller reports: ready to be read (data, the end or an error is there), or to be
+// written.
+enum class Interest { read, write, none };
+
+struct Readiness {
+  std::uint64_t token = 0;
+  bool readable = false;  // also set at a hang-up or an error, which the next receive reports
+  bool writable = false;
+};
+
+// Waits on many sockets at once: epoll on Linux, WSAPoll on Windows. Level-triggered: a socket is
+// reported on every wait for as long as it is ready.
+class Poller {
+ public:
+  Poller();
+  ~Poller();
+  Poller(const Poller&) = delete;
+  Poller& operator=(const Poller&) = delete;
+
+  bool valid() const;
+  bool add(SocketHandle socket, std::uint64_t token, Interest interest);
+  bool change(SocketHandle socket, std::uint64_t token, Interest interest);
+  // The socket stays open but is no longer watched.
+  void remove(SocketHandle socket);
+  // The socket is about to be closed (closing takes an epoll entry away by itself).
+  void forget(SocketHandle socket);
+  // Waits until a socket is ready or `timeout` has passed (negative: no limit) and replaces `ready`
+  // with what is ready; false when waiting failed.
+  bool wait(std::chrono::milliseconds timeout, std::vector<Readiness>& ready);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace zelk::platform

@@ -1,18 +1,44 @@
 #include "app/bridge/bridge_connection.h"
 
-#include <optional>
+#include <algorithm>
+#include <cstring>
 
-#include "app/bridge/request_deadline.h"
 #include "app/core/handoff_line.h"
 #include "app/core/text.h"
 
 namespace zelk {
 namespace {
 
-using platform::LineStatus;
-
 bool is_host_label_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// Requests are nearly always ASCII, where UTF-8 needs no decoding and the only white space is
+// space, tab, LF, VT, FF and CR: the fast path keeps the parse off the server's profile.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Trimmed of Unicode white space; `ascii` says the text is ASCII.
+std::string_view trim(std::string_view text, bool ascii) {
+  if (!ascii) return trim_unicode(text);
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_ascii_white_space(text[begin])) ++begin;
+  while (end > begin && is_ascii_white_space(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// next_word, with the fast path for ASCII text.
+std::string_view next_request_word(std::string_view& rest, bool ascii) {
+  if (!ascii) return next_word(rest);
+  while (!rest.empty() && is_ascii_white_space(rest.front())) rest.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < rest.size() && !is_ascii_white_space(rest[end])) ++end;
+  const std::string_view word = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return word;
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -23,41 +49,7 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-// A line that could be read and is valid UTF-8; nothing at a failure or at the end of the stream.
-std::optional<std::string_view> read_text_line(platform::LineReader& reader, bool& failed) {
-  const platform::Line line = reader.read_line();
-  failed = line.status == LineStatus::failed || (line.status == LineStatus::line && !is_valid_utf8(line.text));
-  if (failed || line.status == LineStatus::end) return std::nullopt;
-  return line.text;
-}
-
-struct Headers {
-  std::string origin;
-  bool origin_too_long = false;  // then `origin` is empty
-  bool marker = false;
-};
-
-Headers read_headers(platform::LineReader& reader) {
-  Headers headers;
-  for (std::size_t count = 0; count < bridge_max_header_lines; ++count) {
-    bool failed = false;
-    const std::optional<std::string_view> line = read_text_line(reader, failed);
-    if (!line || trim_unicode(*line).empty()) break;
-    const std::size_t colon = line->find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string name = ascii_lower(trim_unicode(line->substr(0, colon)));
-    const std::string_view value = trim_unicode(line->substr(colon + 1));
-    if (name == "origin") {
-      headers.origin_too_long = first_scalar_values(value, bridge_max_origin_length).size() < value.size();
-      headers.origin = headers.origin_too_long ? std::string() : std::string(value);
-    } else if (name == "x-zelk") {
-      headers.marker = value == "1";
-    }
-  }
-  return headers;
-}
-
-std::string response(std::string_view status, const std::string* cors_origin) {
+std::string response_text(std::string_view status, const std::string* cors_origin) {
   std::string out = "HTTP/1.1 ";
   out += status;
   out += "\r\n";
@@ -100,53 +92,122 @@ RequestForm request_form(std::string_view method, std::string_view request_line)
   return method == "POST" || method == "OPTIONS" ? RequestForm::bridge_request : RequestForm::other_http;
 }
 
-void drain_before_close(platform::ByteStream& stream) {
-  using clock = std::chrono::steady_clock;
-  const clock::time_point deadline = clock::now() + bridge_lingering_time;
-  char sink[4096];
-  std::size_t drained = 0;
-  while (drained < bridge_lingering_bytes) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-    // Zero would mean "no time-out" to the socket.
-    if (left.count() <= 0 || !stream.set_receive_timeout(left)) return;
-    const platform::Received got = stream.receive(sink, sizeof(sink));
-    if (got.status != platform::ReceiveStatus::data) return;
-    drained += got.size;
+RequestOutcome BridgeRequest::received(std::size_t size) {
+  if (outcome_ != RequestOutcome::incomplete || size == 0) return outcome_;
+  heard_from_client_ = true;
+  end_ += size;
+  return take_lines();
+}
+
+RequestOutcome BridgeRequest::ended() {
+  if (outcome_ != RequestOutcome::incomplete) return outcome_;
+  heard_from_client_ = true;
+  ended_ = true;
+  // What is left is the last line, without its line feed; nothing left is an empty request line.
+  const std::string_view rest(buffer_.data() + start_, end_ - start_);
+  start_ = end_;
+  if (!reading_headers_) {
+    take_request_line(rest);
+    if (outcome_ != RequestOutcome::incomplete) return outcome_;
+  } else if (!rest.empty()) {
+    take_header_line(rest);
+    if (outcome_ != RequestOutcome::incomplete) return outcome_;
+  }
+  answer();
+  return outcome_;
+}
+
+RequestOutcome BridgeRequest::failed() {
+  if (outcome_ != RequestOutcome::incomplete) return outcome_;
+  if (!reading_headers_) return outcome_ = RequestOutcome::drop;
+  stopped_early_ = true;
+  answer();
+  return outcome_;
+}
+
+RequestOutcome BridgeRequest::take_lines() {
+  while (outcome_ == RequestOutcome::incomplete) {
+    const void* found = std::memchr(buffer_.data() + start_, '\n', std::min(end_, platform::line_reader_capacity) - start_);
+    if (!found) break;
+    const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+    const std::string_view line(buffer_.data() + start_, stop - start_);
+    start_ = stop;
+    if (!reading_headers_) {
+      take_request_line(line);
+    } else {
+      take_header_line(line);
+    }
+  }
+  if (outcome_ != RequestOutcome::incomplete) return outcome_;
+  if (end_ > platform::line_reader_capacity) return failed();  // a byte beyond a full line
+  if (start_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+  }
+  return outcome_;
+}
+
+void BridgeRequest::take_request_line(std::string_view line) {
+  const bool ascii = is_ascii(line);
+  if (!ascii && !is_valid_utf8(line)) {
+    outcome_ = RequestOutcome::drop;
+    return;
+  }
+  std::string_view words = line;
+  method_ = std::string(next_request_word(words, ascii));
+  path_ = std::string(next_request_word(words, ascii));
+  form_ = request_form(method_, line);
+  if (form_ == RequestForm::handoff) {
+    const std::string_view url = handed_over_start_url(line).value_or(std::string_view());
+    navigation_ = is_service_url(url, origin_) ? std::string(url) : origin_.home_url;
+    outcome_ = RequestOutcome::handoff;
+    return;
+  }
+  reading_headers_ = true;
+}
+
+void BridgeRequest::take_header_line(std::string_view line) {
+  // A line that is no text, or the empty line, ends the headers; what was read decides.
+  const bool ascii = is_ascii(line);
+  if (!ascii && !is_valid_utf8(line)) {
+    stopped_early_ = true;
+    return answer();
+  }
+  if (trim(line, ascii).empty()) return answer();
+  const std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string name = ascii_lower(trim(line.substr(0, colon), ascii));
+    const std::string_view value = trim(line.substr(colon + 1), ascii);
+    if (name == "origin") {
+      // In ASCII a byte is a scalar value.
+      origin_too_long_ = ascii ? value.size() > bridge_max_origin_length
+                               : first_scalar_values(value, bridge_max_origin_length).size() < value.size();
+      origin_header_ = origin_too_long_ ? std::string() : std::string(value);
+    } else if (name == "x-zelk") {
+      marker_ = value == "1";
+    } else if (name == "content-length") {
+      declared_body_ = value != "0";
+    } else if (name == "transfer-encoding") {
+      declared_body_ = true;
+    }
+  }
+  // Lines without a colon count too; after the last counted one the rest stays unread.
+  if (++header_lines_ == bridge_max_header_lines) {
+    stopped_early_ = true;
+    answer();
   }
 }
 
-void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy& proxy, const ServiceOrigin& origin) {
-  const DeadlineStream::Clock::time_point accepted = DeadlineStream::Clock::now();
-  DeadlineStream request(stream, accepted + bridge_first_byte_deadline, accepted + bridge_request_deadline,
-                         bridge_receive_timeout);
-  platform::LineReader reader(request);
-  bool failed = false;
-  const std::string_view request_line = read_text_line(reader, failed).value_or(std::string_view());
-  if (failed) return;
-
-  std::string_view words = request_line;
-  const std::string method(next_word(words));
-  const std::string path(next_word(words));
-  const RequestForm form = request_form(method, request_line);
-
-  if (const std::optional<std::string_view> url = handed_over_start_url(request_line)) {
-    (void)proxy.send(AppEvent::Navigate{is_service_url(*url, origin) ? std::string(*url) : origin.home_url});
-    return;
-  }
-
-  const Headers headers = read_headers(reader);
-  // Too slow: whatever was read is not answered.
-  if (request.timed_out()) return;
-  const bool allowed = is_allowed_bridge_origin(headers.origin);
+void BridgeRequest::answer() {
+  const bool allowed = is_allowed_bridge_origin(origin_header_);
   const bool navigate =
-      form == RequestForm::bridge_request && method == "POST" && allowed && headers.marker && is_bridge_route(path);
-  const bool preflight = form == RequestForm::bridge_request && method == "OPTIONS" && !headers.origin_too_long;
+      form_ == RequestForm::bridge_request && method_ == "POST" && allowed && marker_ && is_bridge_route(path_);
+  const bool preflight = form_ == RequestForm::bridge_request && method_ == "OPTIONS" && !origin_too_long_;
   const std::string_view status = preflight || navigate ? "204 No Content" : "403 Forbidden";
-
-  (void)stream.write_all(response(status, allowed ? &headers.origin : nullptr));
-  stream.shutdown_send();
-  if (navigate) (void)proxy.send(AppEvent::Navigate{deep_link_to_page_url("zelkvoice:/" + path, origin)});
-  drain_before_close(stream);
+  response_ = response_text(status, allowed ? &origin_header_ : nullptr);
+  if (navigate) navigation_ = deep_link_to_page_url("zelkvoice:/" + path_, origin_);
+  outcome_ = RequestOutcome::answer;
 }
 
 }  // namespace zelk

@@ -1,4 +1,5 @@
-// The bridge server's wire format, in memory: raw bytes in, exact response bytes and posted events out.
+// The bridge server's wire format and one connection's steps, in memory: raw bytes in, exact
+// response bytes and posted events out.
 #include "app/bridge/bridge_connection.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/request_deadline.h"
+#include "tests/bridge/connection_driver.h"
 #include "tests/bridge/memory_stream.h"
 
 namespace zelk {
@@ -207,7 +208,7 @@ std::vector<AppEvent> drain(EventQueue& queue) {
 
 Outcome serve(MemoryStream& stream) {
   auto queue = std::make_shared<EventQueue>();
-  serve_bridge_connection(stream, EventLoopProxy(queue), service);
+  testing::serve_in_memory(stream, EventLoopProxy(queue), service);
   return {stream.written(), drain(*queue)};
 }
 
@@ -219,9 +220,9 @@ std::vector<AppEvent> expected_events(const Case& c) {
 // Failure messages and test lists name the case, not its bytes.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class BridgeConnection : public ::testing::TestWithParam<Case> {};
+class BridgeWireFormat : public ::testing::TestWithParam<Case> {};
 
-TEST_P(BridgeConnection, AnswersInOneChunk) {
+TEST_P(BridgeWireFormat, AnswersInOneChunk) {
   const Case& c = GetParam();
   MemoryStream stream({c.input}, c.finally);
   const Outcome outcome = serve(stream);
@@ -231,7 +232,7 @@ TEST_P(BridgeConnection, AnswersInOneChunk) {
 }
 
 // The same bytes trickling in one at a time must make no difference to the line reader.
-TEST_P(BridgeConnection, AnswersTheSameByteByByte) {
+TEST_P(BridgeWireFormat, AnswersTheSameByteByByte) {
   const Case& c = GetParam();
   std::vector<std::string> chunks;
   for (const char byte : c.input) chunks.emplace_back(1, byte);
@@ -241,34 +242,69 @@ TEST_P(BridgeConnection, AnswersTheSameByteByByte) {
   EXPECT_EQ(outcome.events, expected_events(c));
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, BridgeConnection, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(Requests, BridgeWireFormat, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The whole response is out before the navigation is posted, also when the socket takes it a few
+// bytes at a time; a failed write, or a client that takes nothing until the deadline, still posts it.
 TEST(BridgeConnectionOrder, WritesTheResponseBeforePostingAndPostsEvenWhenTheWriteFails) {
-  for (const bool write_fails : {false, true}) {
+  const std::string response = status_204 + nui_cors + tail;
+  struct Row {
+    const char* name;
+    void (*setup)(MemoryStream&);
+    std::size_t written_at_post;
+  };
+  const Row rows[] = {
+      {"taken whole", [](MemoryStream&) {}, response.size()},
+      {"taken 7 bytes a time", [](MemoryStream& s) { s.limit_sends(7); }, response.size()},
+      {"write fails", [](MemoryStream& s) { s.fail_writes(); }, 0},
+      {"never taken", [](MemoryStream& s) { s.stall_sends(); }, 0},
+  };
+  for (const Row& row : rows) {
     MemoryStream stream({post("/open", open_headers)}, ReceiveStatus::end);
-    if (write_fails) stream.fail_writes();
+    row.setup(stream);
     std::vector<std::size_t> written_at_post;
     auto queue = std::make_shared<EventQueue>([&] { written_at_post.push_back(stream.written().size()); });
-    serve_bridge_connection(stream, EventLoopProxy(queue), service);
-    ASSERT_EQ(written_at_post.size(), 1u) << "write fails: " << write_fails;
-    EXPECT_EQ(written_at_post[0], (status_204 + nui_cors + tail).size());
-    EXPECT_TRUE(stream.shut_down());
-    EXPECT_EQ(drain(*queue), std::vector<AppEvent>{AppEvent::Navigate{home}});
+    testing::serve_in_memory(stream, EventLoopProxy(queue), service);
+    ASSERT_EQ(written_at_post.size(), 1u) << row.name;
+    EXPECT_EQ(written_at_post[0], row.written_at_post) << row.name;
+    EXPECT_EQ(stream.written(), response.substr(0, row.written_at_post)) << row.name;
+    EXPECT_EQ(drain(*queue), std::vector<AppEvent>{AppEvent::Navigate{home}}) << row.name;
   }
 }
 
-// Each receive waits no longer than what is left of the deadline that holds: the first byte's, then
-// the whole request's.
-TEST(BridgeConnectionOrder, SetsTheReceiveTimeOutBeforeReading) {
+// The deadline a connection waits for: the first byte's until a byte or the end has come, then the
+// whole request's, both from the accept; once it is answered, the lingering time from the answer.
+// At a request's deadline the connection closes with no response and no event.
+TEST(BridgeConnectionDeadline, FirstByteThenWholeRequestThenLingering) {
   using std::chrono::milliseconds;
-  MemoryStream stream({"OPTIONS / HTTP/1.1\r\n", "\r\n"}, ReceiveStatus::end);
-  serve(stream);
-  ASSERT_GE(stream.timeouts().size(), 2u);
-  EXPECT_LE(stream.timeouts()[0], bridge_first_byte_deadline);
-  EXPECT_GT(stream.timeouts()[0], bridge_first_byte_deadline - milliseconds(250));
-  EXPECT_LE(stream.timeouts()[1], bridge_receive_timeout);
-  EXPECT_GT(stream.timeouts()[1], bridge_request_deadline - milliseconds(500));
+  struct Row {
+    const char* name;
+    std::vector<std::string> chunks;
+    milliseconds deadline_after_accept;
+    bool request_complete;
+  };
+  const Row rows[] = {
+      {"nothing yet", {}, bridge_first_byte_deadline, false},
+      {"one byte", {"O"}, bridge_request_deadline, false},
+      {"request line only", {"OPTIONS / HTTP/1.1\r\n"}, bridge_request_deadline, false},
+      {"whole request with a body to come, lingering",
+       {"OPTIONS / HTTP/1.1\r\nContent-Length: 5\r\n\r\n"},
+       bridge_lingering_time,
+       true},
+  };
+  for (const Row& row : rows) {
+    MemoryStream stream(row.chunks, ReceiveStatus::timed_out);
+    auto queue = std::make_shared<EventQueue>();
+    const auto accepted = BridgeConnection::Clock::now();
+    BridgeConnection connection(service, accepted);
+    EXPECT_EQ(connection.on_readable(stream, EventLoopProxy(queue), accepted), ConnectionWants::read) << row.name;
+    EXPECT_EQ(connection.deadline(), accepted + row.deadline_after_accept) << row.name;
+    EXPECT_EQ(connection.request_complete(), row.request_complete) << row.name;
+    EXPECT_EQ(connection.on_deadline(EventLoopProxy(queue)), ConnectionWants::close) << row.name;
+    EXPECT_EQ(stream.written().empty(), !row.request_complete) << row.name;
+    EXPECT_TRUE(drain(*queue).empty()) << row.name;
+  }
 }
 
 // The same bounds for every origin length, both allowed forms, both methods: up to 200 scalar
@@ -303,90 +339,6 @@ TEST(BridgeOriginLength, LongerThanKeptIsRefusedNotCut) {
   }
 }
 
-// Two receives of one byte each: the first waits for the first byte, the second for the rest.
-TEST(RequestDeadline, BoundsEachReceiveAndRefusesToWaitPastIt) {
-  using std::chrono::milliseconds;
-  const auto now = DeadlineStream::Clock::now();
-  const auto far = now + std::chrono::hours(1);
-  struct Receive {
-    ReceiveStatus status;     // of the receive
-    bool reaches_the_socket;  // or is refused before it
-    milliseconds longest_timeout;
-  };
-  struct Row {
-    const char* name;
-    DeadlineStream::Clock::time_point first_byte;
-    DeadlineStream::Clock::time_point whole_request;
-    Receive first;
-    Receive second;
-  };
-  const Receive per_receive{ReceiveStatus::data, true, milliseconds(2000)};
-  const Row rows[] = {
-      {"both far off: the per-receive time-out", far, far, per_receive, per_receive},
-      {"first byte near: what is left of it, then the whole request's bound",
-       now + milliseconds(300),
-       far,
-       {ReceiveStatus::data, true, milliseconds(300)},
-       per_receive},
-      {"whole request near: it bounds the first byte too",
-       far,
-       now + milliseconds(300),
-       {ReceiveStatus::data, true, milliseconds(300)},
-       {ReceiveStatus::data, true, milliseconds(300)}},
-      {"first byte passed: no wait at all",
-       now - milliseconds(1),
-       far,
-       {ReceiveStatus::timed_out, false, milliseconds(0)},
-       {ReceiveStatus::timed_out, false, milliseconds(0)}},
-      {"whole request passed",
-       far,
-       now - milliseconds(1),
-       {ReceiveStatus::timed_out, false, milliseconds(0)},
-       {ReceiveStatus::timed_out, false, milliseconds(0)}},
-  };
-  for (const Row& row : rows) {
-    MemoryStream stream({"x", "y"}, ReceiveStatus::end);
-    DeadlineStream request(stream, row.first_byte, row.whole_request, milliseconds(2000));
-    int receives = 0;
-    for (const Receive& expected : {row.first, row.second}) {
-      const std::size_t timeouts_before = stream.timeouts().size();
-      char byte = 0;
-      EXPECT_EQ(request.receive(&byte, 1).status, expected.status) << row.name;
-      if (expected.reaches_the_socket) ++receives;
-      EXPECT_EQ(stream.receives(), receives) << row.name;
-      for (std::size_t i = timeouts_before; i < stream.timeouts().size(); ++i) {
-        EXPECT_GT(stream.timeouts()[i].count(), 0) << row.name << ": zero would mean no time-out";
-        EXPECT_LE(stream.timeouts()[i], expected.longest_timeout) << row.name;
-      }
-    }
-    EXPECT_EQ(request.timed_out(), row.second.status == ReceiveStatus::timed_out) << row.name;
-  }
-  // A time-out from the socket itself also counts as the deadline.
-  MemoryStream silent({}, ReceiveStatus::timed_out);
-  DeadlineStream request(silent, far, far, milliseconds(2000));
-  char byte = 0;
-  (void)request.receive(&byte, 1);
-  EXPECT_TRUE(request.timed_out());
-}
-
-// A socket that refuses the receive time-out is still served, only without it.
-TEST(BridgeConnectionOrder, ServesTheRequestWhenTheTimeOutCannotBeSet) {
-  struct Row {
-    std::string input;
-    std::string response;
-    std::string navigate;
-  };
-  const Row rows[] = {{post("/open", open_headers), status_204 + nui_cors + tail, home},
-                      {home + "#Ab-9\n", "", home + "#Ab-9"}};
-  for (const Row& row : rows) {
-    MemoryStream stream({row.input}, ReceiveStatus::end);
-    stream.fail_timeouts();
-    const Outcome outcome = serve(stream);
-    EXPECT_EQ(outcome.written, row.response);
-    EXPECT_EQ(outcome.events, std::vector<AppEvent>{AppEvent::Navigate{row.navigate}});
-  }
-}
-
 // Unread input at close turns into a reset; after answering, the server reads the rest away.
 TEST(BridgeLingeringClose, ReadsABodyAwayAfterShuttingDownTheSendingSide) {
   const std::string body(20000, 'b');
@@ -400,12 +352,45 @@ TEST(BridgeLingeringClose, ReadsABodyAwayAfterShuttingDownTheSendingSide) {
 }
 
 TEST(BridgeLingeringClose, StopsAfterItsByteBudget) {
-  std::vector<std::string> chunks{post("/open", open_headers)};
+  std::vector<std::string> chunks{post("/open", join(open_headers, {"Content-Length: 409600"}))};
   for (int i = 0; i < 100; ++i) chunks.push_back(std::string(4096, 'b'));  // 400 KiB of body
   MemoryStream stream(chunks, ReceiveStatus::end);
   serve(stream);
   EXPECT_GE(stream.consumed(), bridge_lingering_bytes);
   EXPECT_LT(stream.consumed(), chunks[0].size() + bridge_lingering_bytes + 8192);
+}
+
+// The server lingers only while the client may still be sending; a request that is all there is
+// closes right after its answer, as the reset that lingering prevents cannot happen then.
+TEST(BridgeLingeringClose, OnlyWhileTheClientMayStillSend) {
+  struct Row {
+    const char* name;
+    std::string input;
+    ReceiveStatus finally;
+    bool lingers;
+  };
+  const Row rows[] = {
+      {"no body", post("/open", open_headers), ReceiveStatus::timed_out, false},
+      {"Content-Length 0", post("/open", join(open_headers, {"Content-Length: 0"})), ReceiveStatus::timed_out, false},
+      {"a declared body", post("/open", join(open_headers, {"content-length: 12"})), ReceiveStatus::timed_out, true},
+      {"a chunked body", post("/open", join(open_headers, {"Transfer-Encoding: chunked"})), ReceiveStatus::timed_out,
+       true},
+      {"bytes after the headers", post("/open", open_headers) + "{}", ReceiveStatus::timed_out, true},
+      {"header lines left unread", post("/open", join(open_headers, lines(40, "Accept: */*"))),
+       ReceiveStatus::timed_out, true},
+      {"a header line too long", post("/open", join(open_headers, {"Cookie: " + std::string(9000, 'c')})),
+       ReceiveStatus::timed_out, true},
+      {"a declared body, but the client ended its headers by ending",
+       "POST /open HTTP/1.1\r\nOrigin: nui://zelk-bridge\r\nx-zelk: 1\r\nContent-Length: 12", ReceiveStatus::end,
+       false},
+  };
+  for (const Row& row : rows) {
+    MemoryStream stream({row.input}, row.finally);
+    const Outcome outcome = serve(stream);
+    EXPECT_EQ(outcome.written.substr(0, status_204.size()), status_204) << row.name;
+    EXPECT_EQ(stream.shut_down(), row.lingers) << row.name;
+    EXPECT_EQ(outcome.events, std::vector<AppEvent>{AppEvent::Navigate{home}}) << row.name;
+  }
 }
 
 TEST(BridgeLingeringClose, HandoffAndFailuresAreNotAnsweredOrDrained) {

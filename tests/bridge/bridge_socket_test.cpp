@@ -9,6 +9,7 @@
 #include "app/bridge/bridge_connection.h"
 #include "app/core/single_instance.h"
 #include "tests/bridge/bridge_test_support.h"
+#include "tests/bridge/dribbling_flood.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -76,26 +78,22 @@ TEST(BridgeSocket, PostWithABodyStillDeliversTheWholeResponse) {
   EXPECT_EQ(server.events(2).size(), 2u);
 }
 
-// A client that keeps sending after its answer holds its worker only for the lingering time (seen
-// from the next client of a server with one worker).
+// A client that keeps sending its body after the answer is read only for the lingering time: then
+// the server closes, and the client's writes start to fail.
 TEST(BridgeSocket, LingeringAfterTheAnswerIsBoundedInTime) {
-  BridgeServerThread server(service, 1);
+  BridgeServerThread server(service);
   std::optional<platform::Stream> chatty = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(chatty);
   ASSERT_TRUE(chatty->set_receive_timeout(10s));
-  ASSERT_TRUE(chatty->write_all(preflight));
+  const std::string request = pair_post(std::string(100000, 'b'));
+  ASSERT_TRUE(chatty->write_all(request.substr(0, request.find("\r\n\r\n") + 4)));
   EXPECT_EQ(testing::read_to_end(*chatty), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
   const auto start = std::chrono::steady_clock::now();
-  std::atomic<bool> done{false};
-  std::thread trickle([&] {
-    while (!done.load() && chatty->write_all("x")) std::this_thread::sleep_for(20ms);
-  });
-  EXPECT_EQ(exchange(server.port(), preflight), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  done.store(true);
-  trickle.join();
-  EXPECT_GE(waited, bridge_lingering_time - 100ms);
-  EXPECT_LT(waited, bridge_lingering_time + 1500ms);
+  while (chatty->write_all("x") && std::chrono::steady_clock::now() - start < 10s) std::this_thread::sleep_for(20ms);
+  const auto closed_after = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(closed_after, bridge_lingering_time - 100ms);
+  EXPECT_LT(closed_after, bridge_lingering_time + 1500ms);
 }
 
 TEST(BridgeSocket, HandoffLinesAndEmptyConnectionsAreNotAnswered) {
@@ -114,10 +112,11 @@ TEST(BridgeSocket, AGetFromAWebPageIsRefusedAndPostsNothing) {
   EXPECT_TRUE(server.events(1, 300ms).empty());
 }
 
-// A client that drips its request one byte at a time is cut off at the request's deadline, and a
-// game's POST queued behind it (on a server with one worker) is still answered in time.
-TEST(BridgeSocket, ADrippingClientHoldsTheServerOnlyUntilTheRequestDeadline) {
-  BridgeServerThread server(service, 1);
+// A client that drips its request one byte at a time is cut off at the request's deadline, with no
+// answer; a game's POST that comes meanwhile is answered at once.
+TEST(BridgeSocket, ADrippingClientIsDroppedAtTheRequestDeadline) {
+  BridgeServerThread server(service);
+  const auto start = std::chrono::steady_clock::now();
   std::optional<platform::Stream> dripping = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(dripping);
   ASSERT_TRUE(dripping->set_receive_timeout(10s));
@@ -129,35 +128,41 @@ TEST(BridgeSocket, ADrippingClientHoldsTheServerOnlyUntilTheRequestDeadline) {
       std::this_thread::sleep_for(300ms);
     }
   });
-  std::this_thread::sleep_for(50ms);  // let the server take the dripping one first
-  const auto start = std::chrono::steady_clock::now();
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(exchange(server.port(), pair_post("")), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
-  const auto answered_after = std::chrono::steady_clock::now() - start;
+  const auto answered_after = std::chrono::steady_clock::now() - asked;
   const std::optional<std::string> dropped = testing::read_to_end(*dripping);  // a clean end or a reset
+  const auto dropped_after = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(!dropped || dropped->empty()) << "the dripping client got an answer: " << *dropped;
   done.store(true);
   drip.join();
-  EXPECT_LT(answered_after, 2500ms);
+  EXPECT_LT(answered_after, 1s);
+  EXPECT_GE(dropped_after, bridge_request_deadline - 20ms);
+  EXPECT_LT(dropped_after, bridge_request_deadline + 1s);
   EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
 }
 
-// A client that sends nothing is dropped at the first byte's deadline; on a server with one worker
-// the next client waits only that long.
-TEST(BridgeSocket, SilentClientIsDroppedAtTheFirstByteDeadlineAndTheNextIsServed) {
-  BridgeServerThread server(service, 1);
+// A client that sends nothing is dropped at the first byte's deadline; a client that comes meanwhile
+// is served at once.
+TEST(BridgeSocket, SilentClientIsDroppedAtTheFirstByteDeadline) {
+  BridgeServerThread server(service);
   const auto start = std::chrono::steady_clock::now();
   std::optional<platform::Stream> silent = platform::connect_to_loopback(server.port());
   ASSERT_TRUE(silent);
   ASSERT_TRUE(silent->set_receive_timeout(10s));
-  std::this_thread::sleep_for(50ms);  // let the server take the silent one first
   std::optional<std::string> next;
-  std::thread waiting([&] { next = exchange(server.port(), preflight); });
+  std::chrono::steady_clock::duration next_after{};
+  std::thread waiting([&] {
+    next = exchange(server.port(), preflight);
+    next_after = std::chrono::steady_clock::now() - start;
+  });
   EXPECT_EQ(testing::read_to_end(*silent), "");
   const auto dropped_after = std::chrono::steady_clock::now() - start;
   waiting.join();
   EXPECT_GE(dropped_after, bridge_first_byte_deadline - 20ms);
   EXPECT_LT(dropped_after, bridge_request_deadline);
   EXPECT_EQ(next, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  EXPECT_LT(next_after, dropped_after) << "the next client waited for the silent one";
   EXPECT_TRUE(server.events(1, 200ms).empty());
 }
 
@@ -217,63 +222,161 @@ std::size_t thread_count() {
   return count;
 }
 
-// An idle server keeps one worker; clients that arrive while every worker is busy get one each, up
-// to the cap, and the one beyond the cap waits for a free worker instead of starting another.
-TEST(BridgeConcurrency, WorkersAreStartedAsClientsNeedThemUpToTheCap) {
+// One thread serves every connection: none is started for a client, however many are open.
+TEST(BridgeConcurrency, OneThreadServesEveryConnection) {
   const std::size_t before = thread_count();
   ASSERT_GT(before, 0u);
   BridgeServerThread server(service);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(thread_count(), before + 1) << "an idle server runs more than its one worker";
+  EXPECT_EQ(exchange(server.port(), preflight), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  EXPECT_EQ(thread_count(), before + 1);
 
   std::vector<platform::Stream> held;
-  for (std::size_t i = 0; i <= bridge_connection_cap; ++i) {
+  for (int i = 0; i < 100; ++i) {
     std::optional<platform::Stream> stream = platform::connect_to_loopback(server.port());
     ASSERT_TRUE(stream);
     ASSERT_TRUE(stream->write_all("OPTIONS /open HTTP/1.1\r\n"));  // headers that never end
     held.push_back(std::move(*stream));
-    std::this_thread::sleep_for(20ms);
   }
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(thread_count(), before + bridge_connection_cap);
+  // Served behind them, so the server has taken every one of them.
+  EXPECT_EQ(exchange(server.port(), preflight), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  EXPECT_EQ(thread_count(), before + 1);
 }
 
-// Sixteen clients whose headers never end hold every slot: the seventeenth waits in the backlog and
-// is served as soon as one of them completes its request, long before their deadline.
-TEST(BridgeConcurrency, AtTheCapTheNextClientIsServedOnceASlotFrees) {
-  BridgeServerThread server(service);
-  const auto slow_since = std::chrono::steady_clock::now();
-  std::vector<platform::Stream> slow;
-  for (std::size_t i = 0; i < bridge_connection_cap; ++i) {
+// Whether the server has closed its end of `client`: a clean end or a reset within `patience`,
+// rather than nothing at all.
+bool closed_by_server(platform::Stream& client, std::chrono::milliseconds patience) {
+  if (!client.set_receive_timeout(patience)) return false;
+  char byte = 0;
+  const platform::ReceiveStatus status = client.receive(&byte, 1).status;
+  return status == platform::ReceiveStatus::end || status == platform::ReceiveStatus::failed;
+}
+
+// At the cap each new connection that has to wait closes the oldest one whose request is
+// incomplete, never a younger one; a complete request that comes then is answered at once.
+TEST(BridgeConcurrency, AtTheCapTheOldestIncompleteConnectionMakesRoom) {
+  constexpr std::size_t cap = 4;
+  constexpr std::size_t opened = 7;
+  BridgeServerThread server(service, cap);
+  std::vector<platform::Stream> clients;
+  for (std::size_t i = 0; i < opened; ++i) {
     std::optional<platform::Stream> stream = platform::connect_to_loopback(server.port());
     ASSERT_TRUE(stream);
-    ASSERT_TRUE(stream->set_receive_timeout(10s));
-    ASSERT_TRUE(stream->write_all("OPTIONS /open HTTP/1.1\r\nOrigin: https://cfx-nui-zelk\r\n"));
-    slow.push_back(std::move(*stream));
+    ASSERT_TRUE(stream->write_all("OPTIONS /open HTTP/1.1\r\n"));  // incomplete until its deadline
+    clients.push_back(std::move(*stream));
   }
-  std::this_thread::sleep_for(200ms);  // the server takes all of them
+  // The newest ones stay (read briefly: a live one just times out), the oldest ones were closed.
+  for (std::size_t i = opened; i-- > 0;) {
+    const bool evicted = i < opened - cap;
+    EXPECT_EQ(closed_by_server(clients[i], evicted ? 1000ms : 100ms), evicted) << "client " << i;
+  }
+  // A complete request is answered as it comes and closes nobody; the next incomplete one does.
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(exchange(server.port(), pair_post("")), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  for (std::size_t i = opened - cap; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
+  std::optional<platform::Stream> another = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(another);
+  ASSERT_TRUE(another->write_all("OPTIONS /open HTTP/1.1\r\n"));
+  EXPECT_TRUE(closed_by_server(clients[opened - cap], 1000ms)) << "the oldest incomplete one made room";
+  for (std::size_t i = opened - cap + 1; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
+  EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
+}
 
-  std::optional<platform::Stream> next = platform::connect_to_loopback(server.port());
-  ASSERT_TRUE(next);
-  ASSERT_TRUE(next->set_receive_timeout(10s));
-  ASSERT_TRUE(next->write_all(preflight));
-  std::optional<std::string> next_answer;
-  std::chrono::steady_clock::time_point next_answered_at;
-  std::thread reader([&] {
-    next_answer = testing::read_to_end(*next);
-    next_answered_at = std::chrono::steady_clock::now();
-  });
-  std::this_thread::sleep_for(400ms);
+// An answered connection that lingers (its body may still come) gives way only after every
+// incomplete one.
+TEST(BridgeConcurrency, AtTheCapALingeringConnectionGoesAfterTheIncompleteOnes) {
+  BridgeServerThread server(service, 2);
+  std::optional<platform::Stream> lingering = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(lingering);
+  ASSERT_TRUE(lingering->set_receive_timeout(10s));
+  const std::string with_body = pair_post(std::string(1000, 'b'));  // the body never comes
+  ASSERT_TRUE(lingering->write_all(with_body.substr(0, with_body.find("\r\n\r\n") + 4)));
+  std::string answer(("HTTP/1.1 204 No Content\r\n" + cfx_cors + tail).size(), '\0');
+  for (std::size_t got = 0; got < answer.size();) {  // the answer, but not the end: it lingers
+    const platform::Received r = lingering->receive(answer.data() + got, answer.size() - got);
+    ASSERT_EQ(r.status, platform::ReceiveStatus::data);
+    got += r.size;
+  }
+  std::optional<platform::Stream> incomplete = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(incomplete);
+  ASSERT_TRUE(incomplete->write_all("OPTIONS /open HTTP/1.1\r\n"));
+  std::optional<platform::Stream> newest = platform::connect_to_loopback(server.port());
+  ASSERT_TRUE(newest);
+  ASSERT_TRUE(newest->write_all("OPTIONS /open HTTP/1.1\r\n"));
+  EXPECT_TRUE(closed_by_server(*incomplete, 1000ms)) << "the lingering one went first";
+  EXPECT_FALSE(closed_by_server(*newest, 50ms));
+}
 
-  const auto slot_freed_at = std::chrono::steady_clock::now();
-  ASSERT_TRUE(slow[0].write_all("\r\n"));
-  EXPECT_EQ(testing::read_to_end(slow[0]), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
-  reader.join();
-  EXPECT_EQ(next_answer, "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
-  const auto after_the_slot_freed = next_answered_at - slot_freed_at;
-  EXPECT_GE(after_the_slot_freed, 0ms) << "served beyond the cap";
-  EXPECT_LT(after_the_slot_freed, 1100ms);  // a loaded machine (or Wine) may take most of a second
-  EXPECT_LT(next_answered_at - slow_since, bridge_request_deadline - 200ms) << "served only at a deadline";
+TEST(BridgeConcurrency, TheCapStaysBelowTheFileLimit) {
+  struct Row {
+    std::optional<std::size_t> file_limit;
+    std::size_t cap;
+  };
+  const Row rows[] = {{std::nullopt, bridge_connection_cap}, {1u << 20, bridge_connection_cap},
+                      {1024, bridge_connection_cap}, {1000, 500}, {256, 128}, {1, 1}, {0, 1}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(bridge_connection_cap_below(row.file_limit), row.cap) << row.file_limit.value_or(0);
+  }
+}
+
+// Room for the flood's clients and the server's connections in one process.
+bool enough_files_for(std::size_t files) {
+#ifdef _WIN32
+  (void)files;
+  return true;
+#else
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur < files && limit.rlim_max >= files) {
+    limit.rlim_cur = files;
+    (void)setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= files;
+#endif
+}
+
+// What an attacker tried: a thousand connections from one process, each dripping a header byte
+// every 300 ms and replaced at once when the server closes it, more than the server keeps open. A
+// game's POST is still answered within 200 ms and a second start's pairing link is served, by the
+// one server thread.
+TEST(BridgeFlood, AGamesPostAndAPairingLinkGetThroughAThousandDrippingConnections) {
+  constexpr std::size_t flooding = 1000;
+  if (!enough_files_for(flooding + bridge_connection_cap + 256)) GTEST_SKIP() << "too few file descriptors";
+  const std::size_t threads_before = thread_count();
+  BridgeServerThread server(service);
+  testing::DribblingFlood flood(server.port(), flooding, 300ms);
+  const auto flood_start = std::chrono::steady_clock::now();
+  // Held, and the server is at its cap: it closes connections to make room for new ones.
+  while ((!flood.holding() || flood.replaced() < flooding - bridge_connection_cap) &&
+         std::chrono::steady_clock::now() - flood_start < 60s) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(flood.holding());
+  ASSERT_GE(flood.replaced(), flooding - bridge_connection_cap) << "the server never reached its cap";
+  // The server's and the flood's. (Wine starts and ends threads of its own in the test process, for
+  // the handoff's look at the TCP table among others: there OneThreadServesEveryConnection counts.)
+#ifndef _WIN32
+  EXPECT_EQ(thread_count(), threads_before + 2);
+#endif
+
+  for (int round = 0; round < 3; ++round) {
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(exchange(server.port(), pair_post("")), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
+    const auto answered_after = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(answered_after, 200ms) << "round " << round << ": "
+                                     << std::chrono::duration_cast<std::chrono::milliseconds>(answered_after).count()
+                                     << " ms";
+  }
+  EXPECT_EQ(hand_over_start_url(home + "#Ab-2", server.port()), HandoffOutcome::handed_over);
+  const std::vector<AppEvent> expected{AppEvent::Navigate{home + "#Ab-1"}, AppEvent::Navigate{home + "#Ab-1"},
+                                       AppEvent::Navigate{home + "#Ab-1"}, AppEvent::Navigate{home + "#Ab-2"}};
+  EXPECT_EQ(server.events(4), expected);
+  EXPECT_EQ(flood.refused(), 0u) << "the backlog filled";
+#ifndef _WIN32
+  EXPECT_EQ(thread_count(), threads_before + 2);
+#else
+  (void)threads_before;
+#endif
 }
 
 // Each connection posts when its own request is complete, not in the order it was accepted.
@@ -304,6 +407,8 @@ int open_file_count() {
 // Garbage, cut-off requests and over-long lines leave nothing behind and the server answering.
 TEST(BridgeSocket, SurvivesAFloodOfBadClients) {
   BridgeServerThread server(service);
+  // Once answered, the server's loop holds all it keeps.
+  EXPECT_EQ(exchange(server.port(), preflight), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
 #ifndef _WIN32
   const int files_before = open_file_count();
 #endif

@@ -25,22 +25,19 @@ inline std::optional<std::string> exchange(std::uint16_t port, const std::string
   return read_to_end(*stream);
 }
 
-// Serves connections on a free loopback port, `workers` at once, until destroyed.
+// Serves connections on a free loopback port, at most `cap` open at once, until destroyed.
 class BridgeServerThread {
  public:
-  explicit BridgeServerThread(ServiceOrigin origin, std::size_t workers = bridge_connection_cap)
-      : origin_(std::move(origin)),
-        listener_(*platform::listen_on_loopback(0)),
-        port_(listener_.port()),
-        workers_(workers) {
+  explicit BridgeServerThread(ServiceOrigin origin, std::size_t cap = bridge_connection_cap)
+      : origin_(std::move(origin)), listener_(*platform::listen_on_loopback(0)), port_(listener_.port()), cap_(cap) {
     thread_ = std::thread([this] {
-      serve_bridge_connections(listener_, EventLoopProxy(queue_), origin_, workers_, stop_);
+      serve_bridge_connections(listener_, EventLoopProxy(queue_), origin_, cap_, stop_);
       finished_.store(true);
     });
   }
   ~BridgeServerThread() {
     stop_.store(true);
-    // Each worker waiting in accept needs a connection to see the stop.
+    // The loop sees the stop when it wakes: a connection wakes it.
     while (!finished_.load()) {
       (void)platform::connect_to_loopback(port_);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -66,7 +63,7 @@ class BridgeServerThread {
   std::shared_ptr<EventQueue> queue_ = std::make_shared<EventQueue>();
   platform::Listener listener_;
   std::uint16_t port_;
-  std::size_t workers_;
+  std::size_t cap_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> finished_{false};
   std::vector<AppEvent> events_;

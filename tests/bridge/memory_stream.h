@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory connection for the bridge tests and the fuzz target: the client's bytes come in
-// chunks (one receive each at most), followed by the end of the stream, a time-out or an error.
+// chunks (one receive each at most), followed by the end of the stream, an error, or (`timed_out`)
+// nothing more before the deadline. Sends can be made to take a few bytes at a time, or none.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -33,6 +34,14 @@ class MemoryStream final : public platform::ByteStream {
     ++writes_;
     return write_succeeds_;
   }
+  platform::Sent send_now(std::string_view bytes) override {
+    if (shut_down_ || !write_succeeds_) return {platform::SendStatus::failed, 0};
+    if (stalled_) return {platform::SendStatus::would_block, 0};
+    const std::size_t size = std::min(bytes.size(), send_limit_);
+    written_.append(bytes.substr(0, size));
+    ++writes_;
+    return {platform::SendStatus::sent, size};
+  }
   void shutdown_send() override { shut_down_ = true; }
   bool set_receive_timeout(std::chrono::milliseconds timeout) override {
     timeouts_.push_back(timeout);
@@ -40,6 +49,17 @@ class MemoryStream final : public platform::ByteStream {
   }
 
   void fail_writes() { write_succeeds_ = false; }
+  // Each send takes at most `bytes`.
+  void limit_sends(std::size_t bytes) { send_limit_ = bytes; }
+  // Sends take nothing: a client that does not read.
+  void stall_sends() { stalled_ = true; }
+  bool sends_stalled() const { return stalled_; }
+  // Every chunk has been read and nothing more comes before the deadline.
+  bool waits_for_deadline() const {
+    std::size_t left = 0;
+    for (std::size_t i = next_; i < chunks_.size(); ++i) left += chunks_[i].size() - (i == next_ ? offset_ : 0);
+    return left == 0 && finally_ == platform::ReceiveStatus::timed_out;
+  }
   void fail_timeouts() { timeouts_succeed_ = false; }
   const std::string& written() const { return written_; }
   int writes() const { return writes_; }
@@ -58,6 +78,8 @@ class MemoryStream final : public platform::ByteStream {
   std::string written_;
   int writes_ = 0;
   bool write_succeeds_ = true;
+  std::size_t send_limit_ = static_cast<std::size_t>(-1);
+  bool stalled_ = false;
   bool timeouts_succeed_ = true;
   bool shut_down_ = false;
   std::vector<std::chrono::milliseconds> timeouts_;

@@ -19,6 +19,11 @@ class WrittenStream final : public platform::ByteStream {
     if (accepts_) written += bytes;
     return accepts_;
   }
+  platform::Sent send_now(std::string_view bytes) override {
+    if (!accepts_) return {platform::SendStatus::failed, 0};
+    written += bytes;
+    return {platform::SendStatus::sent, bytes.size()};
+  }
   void shutdown_send() override {}
   bool set_receive_timeout(std::chrono::milliseconds) override { return true; }
   std::string written;

@@ -6,6 +6,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import threading
 import time
 import urllib.error
@@ -13,6 +14,9 @@ import urllib.request
 
 import harness
 from harness import check
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dribbling_flood import DribblingFlood  # noqa: E402
 
 
 def integration_files(s):
@@ -140,6 +144,31 @@ def idle_clients_do_not_hold_up_the_game_or_a_pairing_link(s):
     check(posted < 1, f"the game's POST waited {posted:.2f} s")
     check(linked < 1, f"the pairing link reached the page after {linked:.2f} s")
     check(harness.wait_exit(second[0], 5) == 0, "second start exit code")
+
+
+def the_game_and_a_second_start_get_through_a_dribbling_flood(s):
+    """A thousand connections from one process, each dripping a header byte every 300 ms and
+    replaced at once when the app closes it: more than the app keeps open, so it sheds them."""
+    s.write_page("<p>running</p>")
+    s.start_server()
+    s.start_app()
+    s.wait_report("loaded ")
+    with DribblingFlood(harness.INSTANCE_PORT, 1000) as flood:
+        check(flood.wait_replaced(500), f"the app closed only {flood.replaced} of the flood's connections")
+        started = time.monotonic()
+        status, _ = harness.post("/pair/Flood1", {"Origin": "https://cfx-nui-zelk", "x-zelk": "1"})
+        posted = time.monotonic() - started
+        check(status == 204, f"the game's POST got {status}")
+        s.wait_report("hash #Flood1")
+        started = time.monotonic()
+        second = s.start_app("zelkvoice://pair/Flood2")
+        s.wait_report("hash #Flood2")
+        linked = time.monotonic() - started
+        check(harness.wait_exit(second, 5) == 0, "second start exit code")
+        print(f"behind the flood ({flood.replaced} connections shed): the game's POST answered after "
+              f"{posted * 1000:.0f} ms, a second start's link reached the page after {linked * 1000:.0f} ms")
+        check(posted < 1, f"the game's POST waited {posted:.2f} s")
+        check(flood.refused == 0, f"{flood.refused} of the flood's connects were refused")
 
 
 def the_same_or_another_pairing_link_keeps_the_page_running(s):
@@ -328,4 +357,5 @@ if __name__ == "__main__":
                  a_port_held_by_ended_connections_or_a_late_listener_is_waited_for,
                  a_foreign_server_on_the_port_gets_the_message_box, the_same_or_another_pairing_link_keeps_the_page_running,
                  idle_clients_do_not_hold_up_the_game_or_a_pairing_link,
+                 the_game_and_a_second_start_get_through_a_dribbling_flood,
                  a_port_that_stays_bound_by_an_ended_connection_gets_the_message_box])

@@ -1,4 +1,4 @@
-// The bridge connection step over an in-memory stream. Input: one control byte (how the stream
+// The bridge connection steps over an in-memory stream. Input: one control byte (how the stream
 // ends, and the chunk size the client's bytes arrive in), then the client's bytes.
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/bridge/bridge_connection.h"
-#include "tests/bridge/memory_stream.h"
+#include "tests/bridge/connection_driver.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   testing::MemoryStream stream(std::move(chunks), finally);
   auto queue = std::make_shared<EventQueue>();
-  serve_bridge_connection(stream, EventLoopProxy(queue), service);
+  testing::serve_in_memory(stream, EventLoopProxy(queue), service);
 
   const std::string& written = stream.written();
   if (!written.empty()) check_response(written, input);

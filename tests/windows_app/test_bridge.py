@@ -1,13 +1,18 @@
 """The bridge server inside ZelkVoice.exe under Wine: nobody else can bind its address, and clients
 that connect and stay idle do not keep a game's request or a pairing link waiting."""
 import json
+import os
 import socket
+import sys
 import threading
 import time
 
 import wine_app
 from test_web_view import appears, call, start_page
 from wine_app import INSTANCE_PORT, check
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dribbling_flood import DribblingFlood  # noqa: E402
 
 HOME_URL = "https://zelkvoice.app/"
 IN_GAME = "https://cfx-nui-zelk"
@@ -102,8 +107,37 @@ def idle_clients_do_not_hold_up_the_game_or_a_pairing_link(s):
         client.close()
 
 
+def the_game_and_a_pairing_link_get_through_a_dribbling_flood(s):
+    """A thousand connections from one process, each dripping a header byte every 300 ms and
+    replaced at once when the app closes it: more than the app keeps open, so it sheds them."""
+    start_page(s)
+    with DribblingFlood(INSTANCE_PORT, 1000) as flood:
+        check(flood.wait_replaced(500), f"the app closed only {flood.replaced} of the flood's connections")
+        mark = len(s.calls())
+        started = time.monotonic()
+        with connect() as client:
+            client.sendall(("POST /pair/Flood-1 HTTP/1.1\r\nHost: 127.0.0.1:47812\r\n"
+                            f"Origin: {IN_GAME}\r\nx-zelk: 1\r\nContent-Length: 0\r\n\r\n").encode())
+            answer = read_to_end(client)
+        answered = time.monotonic() - started
+        check(answer == ANSWER_204, f"the game's POST got {answer!r}")
+        check(appears(s, call("ICoreWebView2.Navigate", HOME_URL + "#Flood-1"), mark, 20),
+              "the game's pairing did not reach the page")
+        mark = len(s.calls())
+        started = time.monotonic()
+        check(hand_over(HOME_URL + "#Flood-2") == b"", "the handoff was answered")
+        check(appears(s, call("ICoreWebView2.Navigate", HOME_URL + "#Flood-2"), mark, 20, poll=0.005),
+              "the second start's link did not reach the page")
+        linked = time.monotonic() - started
+        print(f"behind the flood ({flood.replaced} connections shed): the game's POST answered after "
+              f"{answered * 1000:.0f} ms, the link navigated after {linked * 1000:.0f} ms")
+        check(answered < 1, f"the game's POST waited {answered:.2f} s")
+        check(flood.refused == 0, f"{flood.refused} of the flood's connects were refused")
+
+
 if __name__ == "__main__":
     wine_app.run([
         no_other_program_can_bind_the_instance_port,
         idle_clients_do_not_hold_up_the_game_or_a_pairing_link,
+        the_game_and_a_pairing_link_get_through_a_dribbling_flood,
     ])
