@@ -454,7 +454,9 @@ def a_killed_web_process_brings_the_page_back(s):
         # A fourth loss within the minute: the offline page, whose own try comes later.
         harness.wait_until(lambda: web_processes(s), 10, "no web process")
         os.kill(web_processes(s)[0], signal.SIGKILL)
-        harness.wait_until(lambda: shows_a_local_page(s, window), 5, "no offline page after the fourth loss")
+        # The offline page needs a new web process first, which a loaded machine starts slowly; the
+        # bound only names a page that never comes.
+        harness.wait_until(lambda: shows_a_local_page(s, window), 20, "no offline page after the fourth loss")
         check(len(loads(s)) == 4, f"the page was loaded a fourth time at once: {loads(s)}")
         harness.wait_until(lambda: len(loads(s)) == 5, 10, "the offline page did not try again")
 
