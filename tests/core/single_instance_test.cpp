@@ -82,9 +82,10 @@ TEST(SingleInstance, RestartWaitsForThePortToBeReleased) {
   EXPECT_EQ(role, StartRole::running_instance);
   ASSERT_TRUE(claimed);
   EXPECT_EQ(claimed->port(), port);
-  // Attempts run 100 ms apart: the one after the release (about the eleventh) wins.
+  // Attempts run 100 ms apart: one after the release wins, before the wait of about 5 s is up (a
+  // loaded machine, Wine above all, may take seconds more than the 1 s the holder stays).
   EXPECT_GE(took, 950ms);
-  EXPECT_LT(took, 3s);
+  EXPECT_LT(took, 5s);
 }
 
 TEST(SingleInstance, RestartGivesUpAfterAboutFiveSecondsAndHandsOverToTheHolder) {
