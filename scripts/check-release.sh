@@ -9,7 +9,7 @@
 # It checks that SHA256SUMS matches the files; with --sign-ca, that both programs carry an
 # Authenticode signature that verifies against the trusted certificates in FILE, and with
 # --timestamped also an RFC 3161 time stamp that verifies against --timestamp-ca (default: the
-# system's CA bundle); that the installer carries ZelkVoice-app.exe byte for byte; that the winget
+# system's CA bundle); that the installer carries ZelkVoice-app.exe (packed, once); that the winget
 # manifest names the installer's SHA-256 and the version of app.json; and, with zelk-release
 # verify, that the updater would install ZelkVoice-app.exe (with --players-run: as an update from
 # the version players run now). ZELK_RELEASE defaults to the one make-release.sh builds.
@@ -61,11 +61,8 @@ if [ -n "$sign_ca" ]; then
   done
 fi
 
-python3 - "$setup" "$program" <<'PYTHON' || fail "ZelkVoiceSetup.exe does not carry ZelkVoice-app.exe byte for byte, once"
-import sys
-setup, program = (open(path, "rb").read() for path in sys.argv[1:3])
-sys.exit(0 if setup.count(program) == 1 else 1)
-PYTHON
+python3 "$here/scripts/release/carried_payloads.py" "$setup" "$program" 2>/dev/null ||
+  fail "ZelkVoiceSetup.exe does not carry ZelkVoice-app.exe byte for byte, once"
 
 version=$(sed -n 's/.*"version": *"\([^"]*\)".*/\1/p' "$release/app.json")
 installer_sha256=$(sha256sum "$setup" | cut -d' ' -f1)
