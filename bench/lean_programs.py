@@ -18,6 +18,11 @@ It prints:
   of the app and its engine processes after --idle seconds; the same for zelk_webkit_reference,
   a bare WebKitGTK window on the same page, with the default and with the NEVER acceleration policy.
 A file that is not built is named and left out.
+
+USS counts a library's pages that no other process maps: while other WebKitGTK processes run on
+the machine, the engine's code pages they also use count as shared, and the figure is some 45 MiB
+lower than on a quiet machine. So compare with the reference of the same run, and see min and max;
+the anonymous part is not moved by other programs.
 """
 import argparse
 import lzma
@@ -99,13 +104,16 @@ def descendants(pid):
 
 
 def private_kib(pid):
-    """USS: what only this process holds, from /proc/PID/smaps_rollup."""
-    total = 0
+    """(USS, anonymous) of /proc/PID/smaps_rollup in KiB: what only this process holds, and of all
+    it holds the memory that is no file's."""
+    private = anonymous = 0
     with open(f"/proc/{pid}/smaps_rollup") as source:
         for line in source:
             if line.startswith(("Private_Clean:", "Private_Dirty:", "Private_Hugetlb:")):
-                total += int(line.split()[1])
-    return total
+                private += int(line.split()[1])
+            elif line.startswith("Anonymous:"):
+                anonymous += int(line.split()[1])
+    return private, anonymous
 
 
 def alive(pid):
@@ -123,7 +131,7 @@ def demo_loads(s):
 
 def one_start(s, command, idle):
     """(ms from the start to the page's load report, MiB private to the process tree after `idle` s,
-    the number of processes)."""
+    MiB of it that is anonymous, the number of processes)."""
     seen = demo_loads(s)
     started = time.monotonic()
     process = subprocess.Popen(command, env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -137,8 +145,8 @@ def one_start(s, command, idle):
         loaded = 1000 * (time.monotonic() - started)
         time.sleep(idle)  # the figure is the memory after this much idle time
         tree = [process.pid, *descendants(process.pid)]
-        private = sum(private_kib(pid) for pid in tree) / 1024
-        return loaded, private, len(tree)
+        figures = [private_kib(pid) for pid in tree]
+        return loaded, sum(f[0] for f in figures) / 1024, sum(f[1] for f in figures) / 1024, len(tree)
     finally:
         tree = [process.pid, *descendants(process.pid)]
         for pid in tree:
@@ -166,10 +174,11 @@ def memory(e2e_build, linux_build, starts, idle):
             figures = [one_start(s, command, idle) for _ in range(starts)]
             loads = [figure[0] for figure in figures]
             private = [figure[1] for figure in figures]
+            anonymous = [figure[2] for figure in figures]
             print(f"{name}: first start to the page {statistics.median(loads):.0f} ms "
                   f"(min {min(loads):.0f}, max {max(loads):.0f}); private memory after {idle} s idle "
-                  f"{statistics.median(private):.1f} MiB (min {min(private):.1f}, max {max(private):.1f}) "
-                  f"in {figures[0][2]} processes; n {starts}")
+                  f"{statistics.median(private):.1f} MiB (min {min(private):.1f}, max {max(private):.1f}; "
+                  f"anonymous {statistics.median(anonymous):.1f}) in {figures[0][3]} processes; n {starts}")
         print("limit: ZelkVoice's private memory <= 85 MiB")
     finally:
         s.close(False)
