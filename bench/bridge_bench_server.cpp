@@ -8,6 +8,7 @@
 
 #include "app/bridge/bridge_server.h"
 #include "app/core/single_instance.h"
+#include "product/build_facts.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -30,5 +31,5 @@ int main(int argc, char** argv) {
   }).detach();
   std::printf("listening on %u\n", unsigned(port));
   std::fflush(stdout);
-  zelk::run_bridge_server(zelk::EventLoopProxy(queue), std::move(*listener), zelk::built_in_service_origin());
+  zelk::run_bridge_server(zelk::EventLoopProxy(queue), std::move(*listener), zelk::ServiceOrigin::from(zelk::build_facts::service_origin));
 }

@@ -24,13 +24,16 @@ foreach(size 16 32 48 64 256)
 endforeach()
 install(FILES ${zelk_package_sources}/copyright DESTINATION ${zelk_package_docs})
 # Keeps the instance port out of the range handed out to outgoing connections (read at boot); the
-# postinst script applies it at once. Under /etc, so it is the admin's to change (a conffile).
-install(FILES ${zelk_package_sources}/50-zelkvoice.conf DESTINATION /etc/sysctl.d)
+# postinst script applies it at once. Under /etc, so it is the admin's to change (a conffile). Both
+# name the port (ZELK_INSTANCE_PORT) and are configured into the build folder.
+set(zelk_package_build ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${zelk_package_sources}/50-zelkvoice.conf.in ${zelk_package_build}/configured/50-zelkvoice.conf @ONLY)
+configure_file(${zelk_package_sources}/postinst.in ${zelk_package_build}/configured/postinst @ONLY)
+install(FILES ${zelk_package_build}/configured/50-zelkvoice.conf DESTINATION /etc/sysctl.d)
 
 # Debian wants the changelog and the manual pages compressed as far as gzip goes and without a
 # time stamp (-n), so the same text always gives the same bytes.
 find_program(ZELK_GZIP gzip REQUIRED)
-set(zelk_package_build ${CMAKE_BINARY_DIR}/packaging)
 set(zelk_package_gzipped "")
 function(zelk_install_gzipped source copy destination)
   add_custom_command(OUTPUT ${copy}.gz
@@ -71,12 +74,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zelkvoice.app/)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZELK_SERVICE_ORIGIN}/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Links that leave the service open in the system browser through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${zelk_package_sources}/postinst ${zelk_package_sources}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${zelk_package_build}/configured/postinst ${zelk_package_sources}/conffiles)
 set(CPACK_STRIP_FILES ON)
 # Read by cpack itself: it refuses a package whose changelog does not begin with this version.
 set(CPACK_ZELK_CHANGELOG ${zelk_package_sources}/changelog)

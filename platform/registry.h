@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/uninstall_entry.h"
+#include "platform/registry_value.h"
 
 namespace zelk::platform {
 
@@ -20,6 +20,6 @@ bool user_key_exists(const std::string& sub_key);
 
 // Writes `values` under `sub_key` (REG_SZ and REG_DWORD), skipping those only wanted when missing
 // that are there already. True when every value was written or kept.
-bool write_user_values(const std::string& sub_key, const std::vector<UninstallEntryValue>& values);
+bool write_user_values(const std::string& sub_key, const std::vector<RegistryValue>& values);
 
 }  // namespace zelk::platform

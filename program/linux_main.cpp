@@ -7,16 +7,17 @@
 
 #include "app/core/fatal.h"
 #include "app/core/start_role.h"
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "app/webview/service_url.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/linux/program_library.h"
 #include "platform/net.h"
 #include "platform/process.h"
-#include "program/command_action.h"
-#include "program/instance_steps.h"
-#include "program/start_options.h"
+#include "app/start/command_action.h"
+#include "app/start/instance_steps.h"
+#include "app/start/start_options.h"
+#include "program/service_origin.h"
 #include "program/window_library.h"
 
 namespace zelk {
@@ -31,7 +32,7 @@ const WindowLibrary* load_window_library(std::string& error) {
     return nullptr;
   }
   const auto* library = static_cast<const WindowLibrary*>(symbol.address);
-  if (library->interface != window_library_interface || std::strcmp(library->app_version, app_version) != 0) {
+  if (library->interface != window_library_interface || std::strcmp(library->app_version, build_facts::version) != 0) {
     error = std::string(window_library_file_name) + " belongs to another version of ZelkVoice";
     return nullptr;
   }

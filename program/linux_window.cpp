@@ -1,6 +1,6 @@
 // "window/zelkvoice-window.so": the running instance of the Linux program, loaded by `zelkvoice` once it
 // has claimed the port (program/window_library.h).
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "platform/dialog.h"
 #include "platform/environment.h"
 #include "platform/net.h"
@@ -32,4 +32,4 @@ void show_warning_message(const char* caption, const char* text) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const zelk::WindowLibrary zelk_window_library{
-    zelk::window_library_interface, zelk::app_version, run_after_claim, run_uninstall, show_warning_message};
+    zelk::window_library_interface, zelk::build_facts::version, run_after_claim, run_uninstall, show_warning_message};

@@ -17,6 +17,7 @@
 #include "app/webview/navigation_policy.h"
 #include "app/webview/window_settings.h"
 #include "assets/window_icon.h"
+#include "program/service_origin.h"
 #include "platform/browser.h"
 #include "platform/console.h"
 #include "platform/dialog.h"
@@ -26,12 +27,12 @@
 #include "platform/ui_timer.h"
 #include "platform/web_view.h"
 #include "platform/window_shell.h"
-#include "program/command_action.h"
-#include "program/event_handler.h"
-#include "program/event_loop.h"
-#include "program/instance_steps.h"
-#include "program/start_options.h"
-#include "program/startup.h"
+#include "app/start/command_action.h"
+#include "app/start/event_handler.h"
+#include "app/start/event_loop.h"
+#include "app/start/instance_steps.h"
+#include "app/start/start_options.h"
+#include "app/start/startup.h"
 
 namespace zelk {
 namespace {
@@ -137,9 +138,9 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, c
   steps.program_path = [] { return platform::program_path(); };
   steps.data_folder = [&choices] { return app_data_folder(choices); };
   // The installed-apps entry goes with the protocol: a moved or updated program stays right.
-  steps.register_url_protocol = [](const std::string& program_path) {
+  steps.register_url_protocol = [&origin](const std::string& program_path) {
     register_url_protocol(program_path);
-    write_uninstall_entry(program_path);
+    write_uninstall_entry(program_path, origin.bare_origin);
   };
   steps.run_first_run_step = [](const platform::Path& folder, const std::string& program_path) {
     run_first_run_step(folder, program_path, create_shortcuts);
@@ -159,8 +160,8 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, c
   };
   steps.remove_leftover_old_program = remove_leftover_old_program;
   if (build_config::self_update) {
-    steps.start_updater = [](EventLoopProxy proxy, const std::string& program_path) {
-      std::thread(run_updater, std::move(proxy), program_path).detach();
+    steps.start_updater = [&origin](EventLoopProxy proxy, const std::string& program_path) {
+      std::thread(run_updater, std::move(proxy), program_path, origin.bare_origin).detach();
     };
   }
   steps.start_bridge_server = [&listener = parts.listener, &origin](EventLoopProxy proxy) {
@@ -195,7 +196,8 @@ StartupSteps program_steps(ProgramParts& parts, const ProgramChoices& choices, c
 }  // namespace
 
 // The built-in origin is read here (and, for the start URL it hands over, by the Linux program's
-// first part) and handed to everything else.
+// first part) and handed to everything else: the page, the bridge, the updater and the
+// installed-apps entry.
 int run_program(const std::vector<std::string>& arguments, const ProgramChoices& choices) {
   if (const std::optional<int> code = run_command_action(arguments, choices)) return *code;
   const ServiceOrigin& origin = built_in_service_origin();

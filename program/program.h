@@ -18,7 +18,7 @@ struct ProgramChoices {
   bool needs_x_display = false;
 };
 
-// "--help", "--version", "--uninstall [--quiet]" (program/command_action.h): their exit code, once
+// "--help", "--version", "--uninstall [--quiet]" (app/start/command_action.h): their exit code, once
 // done; nothing when the arguments ask for an ordinary start.
 std::optional<int> run_command_action(const std::vector<std::string>& arguments, const ProgramChoices& choices);
 

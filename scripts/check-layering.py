@@ -4,7 +4,11 @@
 - app/ includes only the OS-neutral platform/*.h headers (never platform/linux/ or
   platform/windows/) and no OS header;
 - platform/ (its sources and its CMake files) and setup/ include and link nothing of app/;
-- the folders, app/'s each counted on its own, include each other without a loop.
+- product/, what both programs are, includes nothing of app/ or setup/, and platform/ includes and
+  links nothing of it: platform/ stands only for the OS;
+- the folders, app/'s each counted on its own, include each other without a loop;
+- each app/ folder's library (zelk_<folder>, in app/<folder>/CMakeLists.txt) links the library of
+  every other app/ folder its files include.
 
 Prints every break and every loop and exits 1; prints nothing and exits 0 when all hold.
 Usage: check-layering.py [SOURCE_ROOT]
@@ -19,8 +23,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # program/ and setup/windows/) may include.
 OS_HEADER = re.compile(r"^(windows\.h|winsock2\.h|ws2tcpip\.h|shlobj\.h|gtk/|gdk/|webkit2/|glib\.h|gio/|X11/|"
                        r"unistd\.h|fcntl\.h|sys/|arpa/|netinet/|curl/)")
-APP_LIBRARY = re.compile(r"\bzelk_(core|keys|webview|bridge|update|system|startup|program)\b")
-TOP_FOLDERS = ("app", "platform", "program", "setup", "tools", "assets")
+APP_LIBRARY = re.compile(r"\bzelk_(core|keys|webview|bridge|update|system|start|program|product)\b")
+LINK_CALL = re.compile(r"target_link_libraries\(\s*(zelk_\w+)([^)]*)\)", re.S)
+TOP_FOLDERS = ("app", "platform", "product", "program", "setup", "tools", "assets")
 
 
 def folder_of(relative: pathlib.PurePosixPath) -> str:
@@ -67,6 +72,20 @@ def find_cycles(edges):
     return cycles
 
 
+def app_links(root: pathlib.Path, folder: str):
+    """The app/ folders whose libraries the folder's library links, on any OS."""
+    cmake = root / folder / "CMakeLists.txt"
+    if not cmake.is_file():
+        return set()
+    text = "\n".join(line.split("#", 1)[0] for line in cmake.read_text().splitlines())
+    library = "zelk_" + folder.split("/", 1)[1]
+    linked = set()
+    for target, arguments in LINK_CALL.findall(text):
+        if target == library:
+            linked.update("app/" + name for name in re.findall(r"\bzelk_(\w+)", arguments))
+    return linked
+
+
 def check(root: pathlib.Path):
     problems = []
     edges = {}
@@ -86,14 +105,27 @@ def check(root: pathlib.Path):
                 continue
             if here.startswith("app") and re.match(r"platform/(linux|windows)/", name):
                 problems.append(f"{where}: app/ includes only the OS-neutral platform/*.h headers")
-            if here in ("platform", "setup") and target.startswith("app"):
+            if here in ("platform", "setup", "product") and target.startswith("app"):
                 problems.append(f"{where}: {here}/ includes nothing from app/")
+            if here == "platform" and target == "product":
+                problems.append(f"{where}: platform/ includes nothing from product/")
+            if here == "product" and target == "setup":
+                problems.append(f"{where}: product/ includes nothing from setup/")
             if target != here:
                 edges.setdefault(here, set()).add(target)
     for cmake in sorted((root / "platform").rglob("CMakeLists.txt")):
         for number, line in enumerate(cmake.read_text().splitlines(), 1):
             if APP_LIBRARY.search(line) and not line.lstrip().startswith("#"):
-                problems.append(f"{cmake.relative_to(root)}:{number}: platform/ links nothing of app/")
+                problems.append(f"{cmake.relative_to(root)}:{number}: platform/ links nothing of app/ or product/")
+    for folder in sorted(edges):
+        if not folder.startswith("app/"):
+            continue
+        linked = app_links(root, folder)
+        for target in sorted(edges[folder]):
+            if target.startswith("app/") and target not in linked:
+                library = "zelk_" + folder.split("/", 1)[1]
+                problems.append(f"{folder}/CMakeLists.txt: {library} does not link zelk_{target.split('/', 1)[1]}, "
+                                f"whose headers {folder}/ includes")
     for cycle in find_cycles(edges):
         problems.append("folder loop: " + " -> ".join(cycle))
     return problems

@@ -169,6 +169,7 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$windows/CMakeCache.txt"; }
 built_key=$(cache_value ZELK_UPDATE_PUBLIC_KEY | tr 'A-F' 'a-f')
 version=$(cache_value CMAKE_PROJECT_VERSION)
 origin=$(cache_value ZELK_SERVICE_ORIGIN)
+publisher=$(cache_value ZELK_PUBLISHER)
 release_url=$(cache_value ZELK_RELEASE_URL)
 [ -z "$(cache_value ZELK_TEST_APP_VERSION)" ] || fail "ZELK_TEST_APP_VERSION is for test builds, not releases"
 [ -z "$(cache_value ZELK_SETUP_PROGRAM)" ] || fail "ZELK_SETUP_PROGRAM is chosen by this script, not set after --"
@@ -197,7 +198,7 @@ fi
 "$tool" sign "$key" "$stage/ZelkVoice-app.exe" "$version" "$stage/app.json"
 (cd "$stage" && sha256sum ZelkVoiceSetup.exe ZelkVoice-app.exe app.json >SHA256SUMS)
 write_winget_manifest "$here/packaging/winget" "$stage/winget" "$version" "$release_url" "$stage/ZelkVoiceSetup.exe" \
-  "$origin" "$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)" || fail "no winget manifest"
+  "$origin" "$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)" "$publisher" || fail "no winget manifest"
 echo "A ZelkVoice release made by scripts/make-release.sh, which replaces this folder's files on its next run." \
   >"$stage/$release_marker"
 

@@ -1,6 +1,6 @@
 #include "setup/installer.h"
 
-#include "platform/data_folder.h"
+#include "product/data_folder.h"
 
 namespace zelk::setup {
 namespace {
@@ -38,7 +38,7 @@ std::optional<std::string> installer_target_folder(const std::optional<std::stri
   };
   std::optional<platform::Path> temp;
   if (temp_folder) temp = platform::path_from_utf8(*temp_folder);
-  const std::optional<platform::Path> folder = platform::data_folder(environment, temp, {});
+  const std::optional<platform::Path> folder = product::data_folder(environment, temp, {});
   if (!folder) return std::nullopt;
   return platform::path_to_utf8(*folder);
 }
@@ -56,19 +56,6 @@ std::optional<std::string> setup_error(bool program_ok, bool loader_ok) {
 std::vector<std::string> handed_on_arguments(const std::vector<std::string>& installer_arguments) {
   if (installer_arguments.empty()) return {};
   return std::vector<std::string>(installer_arguments.begin() + 1, installer_arguments.end());
-}
-
-platform::UninstallEntryFacts installer_entry_facts(const std::string& program_file, std::uint64_t size_bytes,
-                                                    const std::string& install_date) {
-  platform::UninstallEntryFacts facts;
-  facts.name = product_name;
-  facts.program_path = program_file;
-  facts.version = ZELK_SETUP_APP_VERSION;
-  facts.publisher = ZELK_SETUP_PUBLISHER;
-  facts.about_url = ZELK_SETUP_SERVICE_ORIGIN;
-  facts.size_bytes = size_bytes;
-  facts.install_date = install_date;
-  return facts;
 }
 
 InstallerOutcome run_installer(const std::optional<std::string>& target_folder, const std::string& installer_path,

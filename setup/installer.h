@@ -8,11 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/uninstall_entry.h"
-
 namespace zelk::setup {
-
-inline constexpr char product_name[] = "ZelkVoice";
 
 inline constexpr char program_file_name[] = "ZelkVoice.exe";
 inline constexpr char loader_file_name[] = "WebView2Loader.dll";
@@ -59,11 +55,6 @@ std::optional<std::string> setup_error(bool program_ok, bool loader_ok);
 
 // The installer's arguments (its own name first, as the command line was split) without its name.
 std::vector<std::string> handed_on_arguments(const std::vector<std::string>& installer_arguments);
-
-// The entry's facts for the carried program: the version, publisher and service origin it was
-// built with, and `install_date` (YYYYMMDD).
-platform::UninstallEntryFacts installer_entry_facts(const std::string& program_file, std::uint64_t size_bytes,
-                                                    const std::string& install_date);
 
 // One run: guard, loader, program, the installed-apps entry, then start or one of the two messages. `target_folder` is the
 // data folder; without one nothing can be set up.

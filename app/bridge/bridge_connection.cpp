@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/bridge/request_deadline.h"
+#include "app/core/handoff_line.h"
 #include "app/core/text.h"
 
 namespace zelk {
@@ -12,21 +13,6 @@ using platform::LineStatus;
 
 bool is_host_label_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-// The next white-space-separated word of valid UTF-8 text, advancing `rest` past it.
-std::string_view next_word(std::string_view& rest) {
-  rest = trim_unicode_front(rest);
-  std::size_t end = 0;
-  while (end < rest.size()) {
-    char32_t c = 0;
-    const std::size_t used = decode_utf8_at(rest, end, c);
-    if (is_unicode_white_space(c)) break;
-    end += used;
-  }
-  const std::string_view word = rest.substr(0, end);
-  rest.remove_prefix(end);
-  return word;
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -110,10 +96,8 @@ bool is_allowed_bridge_origin(std::string_view origin) {
 }
 
 RequestForm request_form(std::string_view method, std::string_view request_line) {
-  if (method == "POST" || method == "OPTIONS") return RequestForm::bridge_request;
-  const std::string_view line = trim_unicode(request_line);
-  if (line.ends_with(" HTTP/1.0") || line.ends_with(" HTTP/1.1")) return RequestForm::other_http;
-  return RequestForm::handoff;
+  if (handed_over_start_url(request_line)) return RequestForm::handoff;
+  return method == "POST" || method == "OPTIONS" ? RequestForm::bridge_request : RequestForm::other_http;
 }
 
 void drain_before_close(platform::ByteStream& stream) {
@@ -145,9 +129,8 @@ void serve_bridge_connection(platform::ByteStream& stream, const EventLoopProxy&
   const std::string path(next_word(words));
   const RequestForm form = request_form(method, request_line);
 
-  if (form == RequestForm::handoff) {
-    const std::string_view url = trim_unicode(request_line);
-    (void)proxy.send(AppEvent::Navigate{is_service_url(url, origin) ? std::string(url) : origin.home_url});
+  if (const std::optional<std::string_view> url = handed_over_start_url(request_line)) {
+    (void)proxy.send(AppEvent::Navigate{is_service_url(*url, origin) ? std::string(*url) : origin.home_url});
     return;
   }
 

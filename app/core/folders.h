@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/data_folder.h"
 #include "platform/path.h"
+#include "product/data_folder.h"
 
 namespace zelk {
 
@@ -15,10 +15,10 @@ using platform::path_to_utf8;
 // The parent folder of the program path; none when it has none (for instance when empty).
 std::optional<platform::Path> program_folder(std::string_view program_path);
 
-// The data folder's rule, shared with the installer (platform/data_folder.h).
-using platform::data_folder;
-using platform::data_folder_name;
-using platform::DataFolderRules;
-using platform::EnvironmentLookup;
+// The data folder's rule, shared with the installer (product/data_folder.h).
+using product::data_folder;
+using product::data_folder_name;
+using product::DataFolderRules;
+using product::EnvironmentLookup;
 
 }  // namespace zelk

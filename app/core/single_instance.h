@@ -7,10 +7,11 @@
 #include <string>
 
 #include "platform/net.h"
+#include "product/build_facts.h"
 
 namespace zelk {
 
-inline constexpr std::uint16_t single_instance_port = 47812;
+inline constexpr std::uint16_t single_instance_port = build_facts::instance_port;
 
 // With the restart flag (the old instance is still on its way out) the claim is tried this often,
 // this far apart: about 5 s in all.
@@ -37,8 +38,7 @@ enum class HandoffOutcome {
 HandoffOutcome hand_over_start_url(const std::string& start_url, std::uint16_t port = single_instance_port);
 
 inline constexpr char port_taken_caption[] = "ZelkVoice";
-inline constexpr char port_taken_text[] =
-    "ZelkVoice kann nicht starten, weil ein anderes Programm den Port 47812 belegt. Bitte dieses Programm beenden "
-    "und ZelkVoice erneut starten.";
+// Names single_instance_port.
+std::string port_taken_text();
 
 }  // namespace zelk

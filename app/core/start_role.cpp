@@ -22,7 +22,7 @@ StartRole settle_start_role(bool restart, const StartRoleSteps& steps) {
 bool become_running_instance(bool restart, const std::string& start_url, const InstanceSteps& steps) {
   const StartRole role = settle_start_role(
       restart, {steps.claim_single_instance, [&] { return steps.hand_over_start_url(start_url); }, steps.pause});
-  if (role == StartRole::port_taken) steps.show_warning_message(port_taken_caption, port_taken_text);
+  if (role == StartRole::port_taken) steps.show_warning_message(port_taken_caption, port_taken_text());
   return role == StartRole::running_instance;
 }
 

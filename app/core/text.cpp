@@ -35,6 +35,20 @@ std::string_view trim_unicode_front(std::string_view text) {
   return text.substr(start);
 }
 
+std::string_view next_word(std::string_view& rest) {
+  rest = trim_unicode_front(rest);
+  std::size_t end = 0;
+  while (end < rest.size()) {
+    char32_t c = 0;
+    const std::size_t used = decode_utf8_at(rest, end, c);
+    if (is_unicode_white_space(c)) break;
+    end += used;
+  }
+  const std::string_view word = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return word;
+}
+
 std::string_view trim_unicode(std::string_view text) {
   text = trim_unicode_front(text);
   // Walk forward, remembering where the last non-space character ended.

@@ -21,6 +21,9 @@ bool is_unicode_white_space(char32_t c);
 std::string_view trim_unicode(std::string_view text);
 // Removes it at the front only.
 std::string_view trim_unicode_front(std::string_view text);
+// The next word of valid UTF-8 text, up to Unicode white space, advancing `rest` past it (the
+// white space before the word is skipped, the one after it stays in `rest`).
+std::string_view next_word(std::string_view& rest);
 // Removes spaces and tabs at both ends and a line's carriage return at the end, as the freedesktop
 // files (desktop entries, mimeapps.list, user-dirs.dirs) count blanks.
 std::string_view trim_blanks(std::string_view text);

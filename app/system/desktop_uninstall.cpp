@@ -80,7 +80,7 @@ UninstallSteps desktop_steps(const std::string& program_path, const Path& data_f
 
 }  // namespace
 
-void write_uninstall_entry(const std::string&) {}
+void write_uninstall_entry(const std::string&, const std::string&) {}
 
 int uninstall(const std::string& program_path, const Path& data_folder, bool quiet, const UninstallDialogs& dialogs) {
   const auto folders = xdg_folders([](const char* name) { return platform::environment_variable(name); });

@@ -1,5 +1,7 @@
 #include "app/system/powershell_script.h"
 
+#include "product/names.h"
+
 namespace zelk {
 namespace {
 
@@ -39,7 +41,9 @@ std::string shortcut_script(std::string_view program_path, const std::optional<s
                             : "[Environment]::GetFolderPath('Programs')";
   std::string script = "$w=New-Object -ComObject WScript.Shell;foreach($p in @(";
   script += folders;
-  script += ")){$s=$w.CreateShortcut((Join-Path $p 'ZelkVoice.lnk'));$s.TargetPath='";
+  script += ")){$s=$w.CreateShortcut((Join-Path $p '";
+  script += product::shortcut_file_name;
+  script += "'));$s.TargetPath='";
   script += target;
   script += "';$s.WorkingDirectory='";
   script += folder;

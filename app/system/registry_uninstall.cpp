@@ -1,8 +1,6 @@
 #include "app/system/uninstall_integration.h"
 
-#include "app/core/build_config.h"
 #include "app/core/folders.h"
-#include "app/core/version.h"
 #include "app/system/first_run.h"
 #include "app/system/registry_values.h"
 #include "app/system/uninstall.h"
@@ -14,6 +12,8 @@
 #include "platform/program_removal.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "product/names.h"
+#include "product/uninstall_entry.h"
 
 // Windows: what the installer and the app wrote under HKEY_CURRENT_USER, the shell links, the
 // program's folder and the web view's data, removed in the order the uninstall steps give.
@@ -22,10 +22,8 @@ namespace {
 
 using platform::Path;
 
-constexpr char product_name[] = "ZelkVoice";
 // Where Task Manager's start-up page keeps its switch for each Run value.
 constexpr char startup_approved_run_key[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
-constexpr char shortcut_name[] = "ZelkVoice.lnk";
 constexpr char loader_name[] = "WebView2Loader.dll";
 constexpr auto close_limit = std::chrono::seconds(10);
 
@@ -43,7 +41,7 @@ std::uint64_t program_files_size(const std::string& program_path) {
 // Only a link that starts this very program is ours; one of the same name elsewhere stays.
 bool remove_own_shortcut(const std::optional<Path>& folder, const std::string& program_path) {
   if (!folder) return true;
-  const Path link = *folder / shortcut_name;
+  const Path link = *folder / product::shortcut_file_name;
   if (!platform::path_exists(link)) return true;
   const std::optional<std::string> target = platform::shell_link_target(link);
   if (!target || !platform::same_file(path_from_utf8(*target), path_from_utf8(program_path))) return true;
@@ -86,7 +84,7 @@ UninstallSteps windows_steps(const std::string& program_path, const Path& data_f
   steps.last = {
       {"the program file's remover",
        [program_path] { return platform::start_program_remover(program_path, finish_uninstall_option); }},
-      {"the uninstall entry", [] { return platform::delete_user_tree(platform::uninstall_entry_key(product_name)); }},
+      {"the uninstall entry", [] { return platform::delete_user_tree(product::uninstall_entry_key(product::product_name)); }},
   };
   steps.finish = [data_folder] {
     // Gone only when empty: files the app does not know stay, and so does their folder. When it
@@ -101,17 +99,12 @@ UninstallSteps windows_steps(const std::string& program_path, const Path& data_f
 
 }  // namespace
 
-void write_uninstall_entry(const std::string& program_path) {
+void write_uninstall_entry(const std::string& program_path, const std::string& about_url) {
   const platform::CalendarDate today = platform::local_date();
-  platform::UninstallEntryFacts facts;
-  facts.name = product_name;
-  facts.program_path = program_path;
-  facts.version = app_version;
-  facts.publisher = build_config::publisher;
-  facts.about_url = build_config::service_origin;
-  facts.size_bytes = program_files_size(program_path);
-  facts.install_date = platform::install_date_text(today.year, today.month, today.day);
-  (void)platform::write_user_values(platform::uninstall_entry_key(product_name), platform::uninstall_entry_values(facts));
+  const product::UninstallEntryFacts facts =
+      product::installed_program_facts(program_path, program_files_size(program_path),
+                                       product::install_date_text(today.year, today.month, today.day), about_url);
+  (void)platform::write_user_values(product::uninstall_entry_key(facts.name), product::uninstall_entry_values(facts));
 }
 
 int uninstall(const std::string& program_path, const Path& data_folder, bool quiet, const UninstallDialogs& dialogs) {

@@ -10,8 +10,9 @@
 
 namespace zelk {
 
-// Windows: writes the installed-apps entry for the program at `program_path` (nothing elsewhere).
-void write_uninstall_entry(const std::string& program_path);
+// Windows: writes the installed-apps entry for the program at `program_path`, with `about_url` as
+// its web address (nothing elsewhere).
+void write_uninstall_entry(const std::string& program_path, const std::string& about_url);
 
 // "--uninstall": returns the exit code (0 removed or not wanted, 1 something stayed).
 // `dialogs` are shown unless `quiet`.

@@ -65,12 +65,12 @@ std::vector<platform::Path> system_data_folders(const std::optional<std::string>
 }  // namespace
 
 std::optional<XdgFolders> xdg_folders(const EnvironmentLookup& environment) {
-  const std::optional<platform::Path> home = platform::absolute_folder_variable(environment, "HOME");
+  const std::optional<platform::Path> home = product::absolute_folder_variable(environment, "HOME");
   if (!home) return std::nullopt;
   XdgFolders folders;
   folders.home = *home;
-  folders.data_home = platform::absolute_folder_variable(environment, "XDG_DATA_HOME").value_or(*home / ".local" / "share");
-  folders.config_home = platform::absolute_folder_variable(environment, "XDG_CONFIG_HOME").value_or(*home / ".config");
+  folders.data_home = product::absolute_folder_variable(environment, "XDG_DATA_HOME").value_or(*home / ".local" / "share");
+  folders.config_home = product::absolute_folder_variable(environment, "XDG_CONFIG_HOME").value_or(*home / ".config");
   folders.data_dirs = system_data_folders(environment("XDG_DATA_DIRS"));
   return folders;
 }

@@ -1,23 +1,24 @@
 #include "app/update/updater.h"
 
 #include <thread>
+#include <utility>
 
 #include "app/core/build_config.h"
 #include "app/core/folders.h"
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "app/update/check_cycle.h"
 #include "platform/download.h"
 
 namespace zelk {
 
-void run_updater(EventLoopProxy proxy, std::string program_path) {
+void run_updater(EventLoopProxy proxy, std::string program_path, std::string service_origin) {
   // The build checks the key's form; a key that still does not decode can verify nothing.
   const std::optional<UpdatePublicKey> key = decode_public_key_hex(build_config::update_public_key_hex);
   if (!key) return;
   UpdateConfig config;
-  config.origin = build_config::service_origin;
+  config.origin = std::move(service_origin);
   config.public_key = *key;
-  config.current_version = app_version;
+  config.current_version = build_facts::version;
 
   UpdateEnvironment environment;
   environment.download = [](const std::string& url, const platform::Path& file) {

@@ -1,7 +1,5 @@
 #include "app/webview/service_url.h"
 
-#include "app/core/build_config.h"
-
 namespace zelk {
 
 ServiceOrigin ServiceOrigin::from(std::string_view origin) {
@@ -16,11 +14,6 @@ ServiceOrigin ServiceOrigin::from(std::string_view origin) {
         std::string(origin.substr(0, scheme_end + 3)) + "www." + std::string(origin.substr(scheme_end + 3)) + "/";
   }
   return out;
-}
-
-const ServiceOrigin& built_in_service_origin() {
-  static const ServiceOrigin origin = ServiceOrigin::from(build_config::service_origin);
-  return origin;
 }
 
 bool is_service_url(std::string_view url, const ServiceOrigin& origin) {

@@ -17,9 +17,6 @@ struct ServiceOrigin {
   static ServiceOrigin from(std::string_view origin);
 };
 
-// The origin this program was built for.
-const ServiceOrigin& built_in_service_origin();
-
 bool is_service_url(std::string_view url, const ServiceOrigin& origin);
 
 inline constexpr std::size_t max_pairing_token_length = 140;

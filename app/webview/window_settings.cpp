@@ -1,6 +1,6 @@
 #include "app/webview/window_settings.h"
 
-#include "app/core/version.h"
+#include "product/build_facts.h"
 
 namespace zelk {
 
@@ -13,7 +13,7 @@ platform::EngineOptions web_engine_options() {
   return options;
 }
 
-std::string initialisation_script() { return std::string("window.ZELK_APP='") + app_version + "';"; }
+std::string initialisation_script() { return std::string("window.ZELK_APP='") + build_facts::version + "';"; }
 
 MissingEngineNotice missing_webview2_notice() {
   return {missing_engine_caption, missing_webview2_text, webview2_download_url};

@@ -20,7 +20,7 @@ inline constexpr char web_view_data_folder_name[] = "webview";
 platform::EngineOptions web_engine_options();
 
 // Runs in every top-level document after the message bridge, before the page's own scripts:
-// "window.ZELK_APP='<version>';" with app_version from app/core/version.h.
+// "window.ZELK_APP='<version>';" with the version from product/build_facts.h.
 std::string initialisation_script();
 
 // What a user without a working web engine is told, and where the engine can be had.

@@ -12,10 +12,10 @@ bool value_exists(const std::wstring& key, const std::wstring& name) {
          ERROR_SUCCESS;
 }
 
-bool set_value(const std::wstring& key, const UninstallEntryValue& value) {
+bool set_value(const std::wstring& key, const RegistryValue& value) {
   const std::wstring name = to_wide(value.name);
   if (value.only_when_missing && value_exists(key, name)) return true;
-  if (value.type == UninstallEntryValue::Type::number) {
+  if (value.type == RegistryValue::Type::number) {
     const DWORD number = value.number;
     return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), REG_DWORD, &number, sizeof(number)) ==
            ERROR_SUCCESS;
@@ -59,10 +59,10 @@ bool user_key_exists(const std::string& sub_key) {
   return true;
 }
 
-bool write_user_values(const std::string& sub_key, const std::vector<UninstallEntryValue>& values) {
+bool write_user_values(const std::string& sub_key, const std::vector<RegistryValue>& values) {
   const std::wstring key = to_wide(sub_key);
   bool all = true;
-  for (const UninstallEntryValue& value : values) all = set_value(key, value) && all;
+  for (const RegistryValue& value : values) all = set_value(key, value) && all;
   return all;
 }
 

@@ -9,6 +9,8 @@
 #include "platform/environment.h"
 #include "platform/registry.h"
 #include "platform/windows/wide.h"
+#include "product/build_facts.h"
+#include "product/uninstall_entry.h"
 #include "setup/embedded_payloads.h"
 #include "setup/installer.h"
 #include "setup/installer_system.h"
@@ -30,9 +32,12 @@ std::optional<std::string> temp_folder_text() {
 void write_uninstall_entry(const std::string& program_file, std::uint64_t size_bytes) {
   namespace platform = zelk::platform;
   const platform::CalendarDate today = platform::local_date();
-  const auto facts = zelk::setup::installer_entry_facts(
-      program_file, size_bytes, platform::install_date_text(today.year, today.month, today.day));
-  (void)platform::write_user_values(platform::uninstall_entry_key(facts.name), platform::uninstall_entry_values(facts));
+  // The installer is its own composition root: the entry's web address is the built-in origin.
+  const zelk::product::UninstallEntryFacts facts = zelk::product::installed_program_facts(
+      program_file, size_bytes, zelk::product::install_date_text(today.year, today.month, today.day),
+      zelk::build_facts::service_origin);
+  (void)platform::write_user_values(zelk::product::uninstall_entry_key(facts.name),
+                                    zelk::product::uninstall_entry_values(facts));
 }
 
 void install() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace zelk {
@@ -22,6 +23,24 @@ TEST(Utf16ToUtf8, ConvertsAndReplacesUnpairedSurrogates) {
       {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(utf16_to_utf8(in), out);
+}
+
+TEST(NextWord, TakesTheWordAfterWhiteSpaceAndLeavesTheRest) {
+  const struct {
+    std::string_view text, word, rest;
+  } cases[] = {
+      {"POST /open HTTP/1.1", "POST", " /open HTTP/1.1"},
+      {"  \t GET", "GET", ""},
+      {"\xE3\x80\x80Gr\xC3\xBC\xC3\x9F" "e\xC2\xA0x", "Gr\xC3\xBC\xC3\x9F" "e", "\xC2\xA0x"},
+      {"\xE2\x80\x8B" "a b", "\xE2\x80\x8B" "a", " b"},  // zero-width space is no white space
+      {"   ", "", ""},
+      {"", "", ""},
+  };
+  for (const auto& row : cases) {
+    std::string_view rest = row.text;
+    EXPECT_EQ(next_word(rest), row.word) << row.text;
+    EXPECT_EQ(rest, row.rest) << row.text;
+  }
 }
 
 TEST(Utf8ToUtf16, RoundTripsValidTextAndReplacesInvalidBytes) {

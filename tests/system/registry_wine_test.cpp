@@ -87,12 +87,12 @@ TEST(RegistryUnderWine, AutostartOnOffAndOffAgain) {
 
 TEST(RegistryUnderWine, EntryValuesKeepWhatIsOnlyWantedWhenMissingAndTreesGoWhole) {
   const std::string key = "Software\\ZelkTest\\Entry";
-  using Type = platform::UninstallEntryValue::Type;
-  const std::vector<platform::UninstallEntryValue> first{{"Name", Type::text, "J\u00f6rg", 0, false},
+  using Type = platform::RegistryValue::Type;
+  const std::vector<platform::RegistryValue> first{{"Name", Type::text, "J\u00f6rg", 0, false},
                                                          {"Size", Type::number, "", 911, false},
                                                          {"Date", Type::text, "20200101", 0, true}};
   ASSERT_TRUE(platform::write_user_values(key, first));
-  std::vector<platform::UninstallEntryValue> second = first;
+  std::vector<platform::RegistryValue> second = first;
   second[0].text = "Zelk";
   second[2].text = "20261221";
   ASSERT_TRUE(platform::write_user_values(key, second));

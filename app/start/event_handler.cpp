@@ -1,4 +1,4 @@
-#include "program/event_handler.h"
+#include "app/start/event_handler.h"
 
 #include <system_error>
 #include <thread>

@@ -1,8 +1,9 @@
-#include "program/command_action.h"
+#include "app/start/command_action.h"
 
 #include <algorithm>
 
-#include "app/core/version.h"
+#include "product/build_facts.h"
+#include "product/names.h"
 
 namespace zelk {
 namespace {
@@ -51,6 +52,6 @@ std::string usage_text() {
          "  --help                  diese Hilfe anzeigen\n";
 }
 
-std::string version_text() { return std::string("ZelkVoice ") + app_version + "\n"; }
+std::string version_text() { return std::string(product::product_name) + " " + build_facts::version + "\n"; }
 
 }  // namespace zelk

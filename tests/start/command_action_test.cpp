@@ -1,8 +1,8 @@
-#include "program/command_action.h"
+#include "app/start/command_action.h"
 
 #include <gtest/gtest.h>
 
-#include "app/core/version.h"
+#include "product/build_facts.h"
 
 namespace zelk {
 namespace {
@@ -61,7 +61,7 @@ TEST(UsageAndVersionText, NameEveryOptionAndTheVersion) {
   }
   EXPECT_EQ(usage.find("--finish-uninstall"), std::string::npos);
   EXPECT_EQ(usage.back(), '\n');
-  EXPECT_EQ(version_text(), std::string("ZelkVoice ") + app_version + "\n");
+  EXPECT_EQ(version_text(), std::string("ZelkVoice ") + build_facts::version + "\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The start-up order with every OS-facing step replaced by a recorder.
-#include "program/startup.h"
+#include "app/start/startup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/core/version.h"
+#include "product/build_facts.h"
 #include "app/webview/navigation_policy.h"
 #include "platform/engine_options.h"
 #include "tests/support/manual_timers.h"
@@ -130,7 +130,7 @@ TEST_F(Fixture, RunningInstanceComesUpInOrder) {
             "--disable-background-timer-throttling --disable-renderer-backgrounding "
             "--disable-backgrounding-occluded-windows --autoplay-policy=no-user-gesture-required "
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,AudioServiceOutOfProcess");
-  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='" + std::string(app_version) + "';"));
+  EXPECT_THAT(builder->init_scripts, ElementsAre("window.ZELK_APP='" + std::string(build_facts::version) + "';"));
   EXPECT_TRUE(typing_seen_by_watcher);  // the page commands and the key watcher share one state
 }
 

@@ -1,18 +1,19 @@
-#include "platform/uninstall_entry.h"
+#include "product/uninstall_entry.h"
 
 #include <gtest/gtest.h>
 
-namespace zelk::platform {
+namespace zelk::product {
 namespace {
 
-using Type = UninstallEntryValue::Type;
+using platform::RegistryValue;
+using Type = RegistryValue::Type;
 
 UninstallEntryFacts facts(const std::string& program, std::uint64_t size) {
   return {"ZelkVoice", program, "1.0.9", "Zelk GmbH", "https://zelkvoice.app", size, "20261221"};
 }
 
 TEST(UninstallEntryValues, NameTheProgramItsFolderAndItsCommands) {
-  const std::vector<UninstallEntryValue> expected{
+  const std::vector<RegistryValue> expected{
       {"DisplayName", Type::text, "ZelkVoice", 0, false},
       {"DisplayVersion", Type::text, "1.0.9", 0, false},
       {"Publisher", Type::text, "Zelk GmbH", 0, false},
@@ -57,4 +58,4 @@ TEST(InstallDateText, IsEightDigits) {
 }
 
 }  // namespace
-}  // namespace zelk::platform
+}  // namespace zelk::product

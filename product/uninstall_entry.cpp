@@ -1,6 +1,11 @@
-#include "platform/uninstall_entry.h"
+#include "product/uninstall_entry.h"
 
-namespace zelk::platform {
+#include <utility>
+
+#include "product/build_facts.h"
+#include "product/names.h"
+
+namespace zelk::product {
 namespace {
 
 std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
@@ -25,8 +30,8 @@ std::string uninstall_entry_key(std::string_view name) {
   return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::string(name);
 }
 
-std::vector<UninstallEntryValue> uninstall_entry_values(const UninstallEntryFacts& facts) {
-  using Type = UninstallEntryValue::Type;
+std::vector<platform::RegistryValue> uninstall_entry_values(const UninstallEntryFacts& facts) {
+  using Type = platform::RegistryValue::Type;
   const std::string program = quoted(facts.program_path);
   const auto kib = static_cast<std::uint32_t>((facts.size_bytes + 1023) / 1024);
   return {
@@ -45,8 +50,21 @@ std::vector<UninstallEntryValue> uninstall_entry_values(const UninstallEntryFact
   };
 }
 
+UninstallEntryFacts installed_program_facts(std::string program_path, std::uint64_t size_bytes,
+                                            std::string install_date, std::string about_url) {
+  UninstallEntryFacts facts;
+  facts.name = product_name;
+  facts.program_path = std::move(program_path);
+  facts.version = build_facts::version;
+  facts.publisher = build_facts::publisher;
+  facts.about_url = std::move(about_url);
+  facts.size_bytes = size_bytes;
+  facts.install_date = std::move(install_date);
+  return facts;
+}
+
 std::string install_date_text(int year, int month, int day) {
   return digits(year, 4) + digits(month, 2) + digits(day, 2);
 }
 
-}  // namespace zelk::platform
+}  // namespace zelk::product

@@ -19,7 +19,7 @@
 #include "app/webview/service_url.h"
 #include "app/webview/window_settings.h"
 #include "platform/web_view.h"
-#include "program/start_options.h"
+#include "app/start/start_options.h"
 
 namespace zelk {
 

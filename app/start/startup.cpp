@@ -1,4 +1,4 @@
-#include "program/startup.h"
+#include "app/start/startup.h"
 
 #include <system_error>
 
@@ -10,7 +10,7 @@
 #include "app/webview/page_bridge.h"
 #include "app/webview/web_process_recovery.h"
 #include "app/webview/window_settings.h"
-#include "program/start_options.h"
+#include "app/start/start_options.h"
 
 namespace zelk {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/bridge/bridge_test_support.h"
+#include "tests/support/read_to_end.h"
 
 namespace zelk {
 namespace {

@@ -1,4 +1,4 @@
-#include "program/start_options.h"
+#include "app/start/start_options.h"
 
 namespace zelk {
 

@@ -1,4 +1,4 @@
-#include "program/event_loop.h"
+#include "app/start/event_loop.h"
 
 namespace zelk {
 

@@ -1,4 +1,4 @@
-#include "program/instance_steps.h"
+#include "app/start/instance_steps.h"
 
 #include <chrono>
 #include <thread>

@@ -7,18 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zelk::platform {
+#include "platform/registry_value.h"
 
-struct UninstallEntryValue {
-  enum class Type { text, number };  // REG_SZ, REG_DWORD
-  std::string name;
-  Type type = Type::text;
-  std::string text;
-  std::uint32_t number = 0;
-  // Written only when the entry does not hold it yet (the first install's date).
-  bool only_when_missing = false;
-  friend bool operator==(const UninstallEntryValue&, const UninstallEntryValue&) = default;
-};
+namespace zelk::product {
 
 struct UninstallEntryFacts {
   std::string name;          // the product: the key's last part and the shown name
@@ -35,9 +26,14 @@ std::string uninstall_entry_key(std::string_view name);
 // DisplayName, DisplayVersion, Publisher, DisplayIcon, InstallLocation, UninstallString,
 // QuietUninstallString, URLInfoAbout, EstimatedSize (KiB, rounded up), NoModify, NoRepair and
 // InstallDate (only when missing), in this order.
-std::vector<UninstallEntryValue> uninstall_entry_values(const UninstallEntryFacts& facts);
+std::vector<platform::RegistryValue> uninstall_entry_values(const UninstallEntryFacts& facts);
+
+// The entry of this build's program at `program_path`, as both the installer and the app write it:
+// the product's name, this build's version and publisher, `about_url` as its web address.
+UninstallEntryFacts installed_program_facts(std::string program_path, std::uint64_t size_bytes,
+                                            std::string install_date, std::string about_url);
 
 // "YYYYMMDD" with leading zeros.
 std::string install_date_text(int year, int month, int day);
 
-}  // namespace zelk::platform
+}  // namespace zelk::product

@@ -8,7 +8,7 @@
 
 #include "platform/path.h"
 
-namespace zelk::platform {
+namespace zelk::product {
 
 inline constexpr char data_folder_name[] = "Zelk";
 
@@ -18,10 +18,10 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 // The variable's value as a folder; set but empty or relative counts as unset, so no folder of the
 // app ever lands in the working directory.
 template <typename Lookup>
-std::optional<Path> absolute_folder_variable(const Lookup& environment, const char* name) {
+std::optional<platform::Path> absolute_folder_variable(const Lookup& environment, const char* name) {
   const std::optional<std::string> value = environment(name);
   if (!value || value->empty()) return std::nullopt;
-  Path path = path_from_utf8(*value);
+  platform::Path path = platform::path_from_utf8(*value);
   if (!path.is_absolute()) return std::nullopt;
   return path;
 }
@@ -35,7 +35,7 @@ struct DataFolderRules {
 // "LOCALAPPDATA" joined with "Zelk"; otherwise the fallbacks, then the temporary folder joined with
 // "Zelk". Nothing when no folder can be found.
 template <typename Lookup>
-std::optional<Path> data_folder(const Lookup& environment, const std::optional<Path>& temp_folder,
+std::optional<platform::Path> data_folder(const Lookup& environment, const std::optional<platform::Path>& temp_folder,
                                 DataFolderRules rules) {
   if (auto local = absolute_folder_variable(environment, "LOCALAPPDATA")) return *local / data_folder_name;
   if (rules.xdg_fallbacks) {
@@ -46,4 +46,4 @@ std::optional<Path> data_folder(const Lookup& environment, const std::optional<P
   return std::nullopt;
 }
 
-}  // namespace zelk::platform
+}  // namespace zelk::product

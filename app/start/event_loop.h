@@ -7,7 +7,7 @@
 
 #include "app/core/event_queue.h"
 #include "platform/window_shell.h"
-#include "program/event_handler.h"
+#include "app/start/event_handler.h"
 
 namespace zelk {
 
