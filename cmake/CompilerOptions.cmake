@@ -6,11 +6,11 @@ if(WIN32)
   target_compile_definitions(zelk_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   # A self-contained .exe: no libgcc, libstdc++ or winpthread DLLs beside it.
   target_link_options(zelk_options INTERFACE -static -static-libgcc -static-libstdc++)
-  # Small programs: every function and object in a section of its own, so that the linker of a
-  # program (ZELK_RELEASE_LINK_OPTIONS) drops what nothing reaches; then the symbols are stripped.
-  target_compile_options(zelk_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections -fdata-sections>)
   set(ZELK_RELEASE_LINK_OPTIONS -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
 endif()
+# Small programs: every function and object in a section of its own, so that a program linked
+# with --gc-sections (ZELK_RELEASE_LINK_OPTIONS, the Linux first part) drops what nothing reaches.
+target_compile_options(zelk_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections -fdata-sections>)
 
 set(ZELK_SANITIZE "" CACHE STRING "Sanitizers for the Linux tests: address,undefined or thread")
 if(ZELK_SANITIZE)

@@ -13,6 +13,11 @@ if(WIN32)
     IMPORTED_LOCATION "${ZELK_SODIUM_MINGW_DIR}/lib/libsodium.a"
     INTERFACE_INCLUDE_DIRECTORIES "${ZELK_SODIUM_MINGW_DIR}/include"
     INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+  add_library(zelk_lzma STATIC IMPORTED GLOBAL)
+  set_target_properties(zelk_lzma PROPERTIES
+    IMPORTED_LOCATION "${ZELK_LZMA_MINGW_DIR}/lib/liblzma.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${ZELK_LZMA_MINGW_DIR}/include"
+    INTERFACE_COMPILE_DEFINITIONS LZMA_API_STATIC)
   set(ZELK_WEBVIEW2_INCLUDE "${ZELK_WEBVIEW2_DIR}/build/native/include")
   set(ZELK_WEBVIEW2_LOADER_DLL "${ZELK_WEBVIEW2_DIR}/build/native/x64/WebView2Loader.dll")
   # The SDK header for every target that speaks WebView2: included as a system header (it is not
@@ -55,6 +60,9 @@ else()
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   add_library(zelk_sodium INTERFACE)
   target_link_libraries(zelk_sodium INTERFACE PkgConfig::SODIUM)
+  pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+  add_library(zelk_lzma INTERFACE)
+  target_link_libraries(zelk_lzma INTERFACE PkgConfig::LZMA)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)

@@ -23,7 +23,7 @@ release that passes gets one line with its folder, its version and whether it is
 time-stamped (exit code 0).
 
 It checks that SHA256SUMS matches the files; that ZelkVoiceSetup.exe carries ZelkVoice-app.exe
-byte for byte, once; that the winget manifest names the installer's SHA-256 and the version of
+(packed, and byte for byte once unpacked) once; that the winget manifest names the installer's SHA-256 and the version of
 app.json; and, with zelk-release verify, that the updater holding PUBLIC_KEY_HEX (64 hex digits,
 the ZELK_UPDATE_PUBLIC_KEY of the build) would install ZelkVoice-app.exe.
 
@@ -103,11 +103,8 @@ else
   signatures="Authenticode-signed$($stamped && echo " and time-stamped" || echo ", not time-stamped")"
 fi
 
-python3 - "$setup" "$program" <<'PYTHON' || fail "ZelkVoiceSetup.exe does not carry ZelkVoice-app.exe byte for byte, once"
-import sys
-setup, program = (open(path, "rb").read() for path in sys.argv[1:3])
-sys.exit(0 if setup.count(program) == 1 else 1)
-PYTHON
+python3 "$here/scripts/release/carried_payloads.py" "$setup" "$program" 2>/dev/null ||
+  fail "ZelkVoiceSetup.exe does not carry ZelkVoice-app.exe byte for byte, once"
 
 version=$(sed -n 's/.*"version": *"\([^"]*\)".*/\1/p' "$release/app.json")
 installer_sha256=$(sha256sum "$setup" | cut -d' ' -f1)

@@ -19,6 +19,7 @@
 #include "app/update/check_cycle.h"
 #include "app/update/manifest.h"
 #include "app/update/signature.h"
+#include "app/update/sodium_start.h"
 #include "app/update/update_files.h"
 #include "platform/files.h"
 

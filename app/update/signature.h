@@ -12,7 +12,4 @@ namespace zelk {
 bool verify_update(ByteBuffer& file, std::string_view version, const UpdateSignature& signature,
                    const UpdatePublicKey& key);
 
-// Runs libsodium's one-time set-up; safe from any thread, any number of times. False when it failed.
-bool ensure_sodium();
-
 }  // namespace zelk

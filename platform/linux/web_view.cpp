@@ -261,6 +261,9 @@ WebViewBuild build_web_view(WindowShell& shell, WebViewBuilder builder) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
+  // No GPU path: the page is lists, buttons and audio. Composited through GL, under a software GL the UI and
+  // web processes hold some 70 MiB more private memory; on a player's machine the page would share the game's GPU.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   apply_engine_options(settings, b.engine);
 
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(

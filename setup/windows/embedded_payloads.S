@@ -1,6 +1,6 @@
-// The program and the WebView2 loader, byte for byte, as read-only data of the installer. The
-// build defines both quoted paths (ZELK_PROGRAM_PAYLOAD, ZELK_LOADER_PAYLOAD) and assembles this
-// file again whenever either file changes.
+// The program and the WebView2 loader, each as one .xz stream, as read-only data of the
+// installer. The build defines both quoted paths of the packed files (ZELK_PROGRAM_PAYLOAD,
+// ZELK_LOADER_PAYLOAD) and assembles this file again whenever either changes.
 
   .section .rdata,"dr"
   .p2align 4

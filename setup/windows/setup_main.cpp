@@ -14,6 +14,7 @@
 #include "setup/embedded_payloads.h"
 #include "setup/installer.h"
 #include "setup/installer_system.h"
+#include "setup/packed_payloads.h"
 
 namespace {
 
@@ -43,10 +44,16 @@ void install() {
   namespace platform = zelk::platform;
   const auto target_folder =
       zelk::setup::installer_target_folder(platform::environment_variable("LOCALAPPDATA"), temp_folder_text());
+  // Damaged payloads are never written: the installer then fails as one that cannot write them.
+  const auto payloads = zelk::setup::unpack_payloads(zelk::setup::embedded_payloads());
+  if (!payloads) {
+    show_error(zelk::setup::setup_failed_message);
+    return;
+  }
   zelk::setup::InstallerSystem system = zelk::setup::system_installer(show_error);
   system.write_uninstall_entry = write_uninstall_entry;
   zelk::setup::run_installer(target_folder, platform::program_path(), platform::command_line_arguments(0, nullptr),
-                             zelk::setup::embedded_payloads(), system);
+                             payloads->views(), system);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/update/manifest.h"
 #include "app/update/signature.h"
+#include "app/update/sodium_start.h"
 
 namespace zelk {
 

@@ -12,10 +12,14 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 
 import wine_app
 from wine_app import check, wait_exit
+
+sys.path.insert(0, os.path.join(wine_app.SOURCE, "scripts", "release"))
+from carried_payloads import carried_streams  # noqa: E402
 
 LOADER_SIZE = 165968  # the pinned SDK's x64 WebView2Loader.dll
 CAPTION = "ZelkVoice"
@@ -276,6 +280,25 @@ def a_copy_saved_as_the_program_and_started_from_there_does_nothing(s):
     check_no_box(s)
 
 
+@wine_app.session(loader="real")
+def a_damaged_payload_is_not_written_and_gives_the_setup_failed_box(s):
+    setup = Installer(s)
+    # One bit flipped in the middle of the packed program: the stream's check fails.
+    data = bytearray(open(setup.path, "rb").read())
+    streams = carried_streams(bytes(data))
+    check(len(streams) == 2, f"the installer carries {len(streams)} streams")
+    offset, size, _ = streams[0]
+    data[offset + size // 2] ^= 0x10
+    with open(setup.path, "wb") as out:
+        out.write(data)
+    job = setup.run()
+    check_box(s, SETUP_FAILED)
+    report = setup.report(job)
+    check(report == {"exit_code": 0, "processes": 1, "all_ended": True}, f"job: {report}")
+    written = os.listdir(setup.target) if os.path.exists(setup.target) else []
+    check(written == [], f"written: {written}")
+
+
 def icon_file_images(path):
     """The images of an .ico file: (width, height, bits, bytes) each, in its order."""
     data = open(path, "rb").read()
@@ -320,6 +343,7 @@ TESTS = [
     an_unwritable_target_folder_gives_the_setup_failed_box,
     a_program_that_cannot_be_started_gives_the_start_failed_box,
     a_copy_saved_as_the_program_and_started_from_there_does_nothing,
+    a_damaged_payload_is_not_written_and_gives_the_setup_failed_box,
     the_installer_carries_the_program_icon_its_version_and_a_manifest,
 ]
 

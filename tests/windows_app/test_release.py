@@ -29,6 +29,9 @@ import wine_app
 from test_installer import Installer, app_version, install_and_see_the_app_run
 from wine_app import check
 
+sys.path.insert(0, os.path.join(wine_app.SOURCE, "scripts", "release"))
+from carried_payloads import carried_streams  # noqa: E402
+
 SOURCE = wine_app.SOURCE
 MAKE_RELEASE = os.path.join(SOURCE, "scripts", "make-release.sh")
 CHECK_RELEASE = os.path.join(SOURCE, "scripts", "check-release.sh")
@@ -39,7 +42,9 @@ JOBS = os.environ.get("ZELK_JOBS", str(len(os.sched_getaffinity(0))))  # as make
 ORIGIN = f"http://127.0.0.1:{PORT}"
 RELEASE_URL = f"{ORIGIN}/releases/{{version}}/ZelkVoiceSetup.exe"
 OLD_VERSION = "1.0.8"
-SLACK = 64 * 1024  # the installer's own share beside its payloads
+# The installer's own share beside its packed payloads: 64 KiB, and the payloads' decoder
+# (liblzma's and the unpacking, measured: the share grew from 61,360 to 86,536 bytes with it).
+SLACK = 64 * 1024 + 25 * 1024
 DAY = 86400
 RELEASE_FILES = [".zelk-release", "SHA256SUMS", "ZelkVoice-app.exe", "ZelkVoiceSetup.exe", "app.json", "winget"]
 WINGET_FILES = ["ZelkVoice.ZelkVoice.installer.yaml", "ZelkVoice.ZelkVoice.locale.de-DE.yaml",
@@ -141,16 +146,20 @@ def check_release_folder(release, windows_build, pki, timestamp_ca):
     check(result.returncode == 0 and read(unsigned) == built_program,
           "ZelkVoice-app.exe without its signature is not the built program")
     setup = read(setup_file)
-    check(setup.count(program) == 1, "the installer does not carry the signed program byte for byte")
-    check(setup.count(built_program) == 0, "the installer carries the unsigned program")
+    loader = read(os.path.join(windows_build, "WebView2Loader.dll"))
+    carried = carried_streams(setup)
+    check([unpacked for _, _, unpacked in carried] == [program, loader],
+          "the installer does not carry the signed program and the loader, packed, once each")
 
-    loader = os.path.getsize(os.path.join(windows_build, "WebView2Loader.dll"))
     built_setup = os.path.getsize(os.path.join(windows_build, "ZelkVoiceSetup.exe"))
+    packed = sum(size for _, size, _ in carried)
+    own_share = built_setup - packed
     print(f"sizes: ZelkVoice.exe {len(built_program)} unsigned, {len(program)} signed; ZelkVoiceSetup.exe "
-          f"{built_setup} unsigned (carrying the signed program), {len(setup)} signed; WebView2Loader.dll {loader}; "
-          f"installer's own share {built_setup - len(program) - loader} (and its signature {len(setup) - built_setup})")
+          f"{built_setup} unsigned (carrying the signed program), {len(setup)} signed; WebView2Loader.dll "
+          f"{len(loader)}; packed payloads {packed}; installer's own share {own_share} (and its signature "
+          f"{len(setup) - built_setup})")
     # The share is the installer's code, measured before its own signature is added.
-    check(built_setup <= len(program) + loader + SLACK, "the installer is more than its payloads and 64 KiB")
+    check(own_share <= SLACK, f"the installer is more than its packed payloads and {SLACK} bytes")
     check_winget_manifest(release, hashlib.sha256(setup).hexdigest())
 
 
@@ -186,7 +195,8 @@ def check_unsigned_release(release, windows_build):
     program = read(os.path.join(release, "ZelkVoice-app.exe"))
     check(program == read(os.path.join(windows_build, "ZelkVoice.exe")), "ZelkVoice-app.exe is not the built program")
     setup = read(os.path.join(release, "ZelkVoiceSetup.exe"))
-    check(setup == read(os.path.join(windows_build, "ZelkVoiceSetup.exe")) and setup.count(program) == 1,
+    check(setup == read(os.path.join(windows_build, "ZelkVoiceSetup.exe"))
+          and [unpacked for _, _, unpacked in carried_streams(setup)][:1] == [program],
           "the unsigned installer is not the one built around the built program")
     check_winget_manifest(release, hashlib.sha256(setup).hexdigest())
 
