@@ -23,8 +23,8 @@ release that passes gets one line with its folder, its version and whether it is
 time-stamped (exit code 0).
 
 It checks that SHA256SUMS matches the files; that ZelkVoiceSetup.exe carries ZelkVoice-app.exe
-(packed, and byte for byte once unpacked) once; that the winget manifest names the installer's SHA-256 and the version of
-app.json; and, with zelk-release verify, that the updater holding PUBLIC_KEY_HEX (64 hex digits,
+once (packed, byte for byte when unpacked); that the winget manifest names the installer's SHA-256
+and the version of app.json; and, with zelk-release verify, that the updater holding PUBLIC_KEY_HEX (64 hex digits,
 the ZELK_UPDATE_PUBLIC_KEY of the build) would install ZelkVoice-app.exe.
 
 Options:
