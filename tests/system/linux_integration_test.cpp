@@ -15,6 +15,7 @@
 #include "app/system/desktop_entry.h"
 #include "app/system/system_integration.h"
 #include "app/system/uninstall_integration.h"
+#include "tests/support/command_output.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -37,19 +38,9 @@ std::string shell_quoted(const std::string& text) {
   return out + "'";
 }
 
-std::string run_and_read(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
 // desktop-file-validate's complaints; its warnings about a key's looks are no errors.
 std::string validation_errors(const fs::path& path) {
-  const std::string out = run_and_read("desktop-file-validate " + shell_quoted(path.string()) + " 2>&1");
+  const std::string out = testing::command_output("desktop-file-validate " + shell_quoted(path.string()) + " 2>&1");
   return out.find("error") == std::string::npos ? std::string() : out;
 }
 
@@ -236,8 +227,8 @@ TEST_F(LinuxIntegration, BecomesTheDefaultHandlerAndKeepsOtherEntries) {
             "# my settings\n[Default Applications]\ntext/html=browser.desktop\n"
             "x-scheme-handler/zelkvoice=zelkvoice-url-handler.desktop;\n\n[Added "
             "Associations]\ntext/html=browser.desktop;\n");
-  EXPECT_EQ(run_and_read("xdg-mime query default x-scheme-handler/zelkvoice"), "zelkvoice-url-handler.desktop\n");
-  EXPECT_EQ(run_and_read("xdg-mime query default text/html"), "browser.desktop\n");
+  EXPECT_EQ(testing::command_output("xdg-mime query default x-scheme-handler/zelkvoice"), "zelkvoice-url-handler.desktop\n");
+  EXPECT_EQ(testing::command_output("xdg-mime query default text/html"), "browser.desktop\n");
 
   // The next start from the same place leaves both files as they are.
   const fs::path handler = data_home / "applications" / url_handler_entry_name;
@@ -250,7 +241,7 @@ TEST_F(LinuxIntegration, BecomesTheDefaultHandlerAndKeepsOtherEntries) {
   const fs::path moved = make_recording_program(temp.path(), "zelkvoice-moved");
   register_url_protocol(moved.string());
   EXPECT_EQ(parse_entry(data_home / "applications" / url_handler_entry_name).exec_argv.at(0), moved.string());
-  EXPECT_EQ(run_and_read("xdg-mime query default x-scheme-handler/zelkvoice"), "zelkvoice-url-handler.desktop\n");
+  EXPECT_EQ(testing::command_output("xdg-mime query default x-scheme-handler/zelkvoice"), "zelkvoice-url-handler.desktop\n");
   EXPECT_TRUE(temporary_leftovers().empty());
 }
 

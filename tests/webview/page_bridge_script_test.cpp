@@ -9,27 +9,18 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
 
 namespace zelk {
 namespace {
-
-std::string run_and_read(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
 
 // What the probe saw, as its one JSON line.
 std::string observe(const platform::BridgeTransport& transport) {
   testing::TempFolder folder;
   const std::filesystem::path script = folder.path() / "bridge.js";
   std::ofstream(script) << page_bridge_script(transport);
-  return run_and_read("node '" ZELK_TEST_SOURCE_DIR "/page_bridge_probe.js' '" + script.string() + "' 2>&1");
+  return testing::command_output("node '" ZELK_TEST_SOURCE_DIR "/page_bridge_probe.js' '" + script.string() + "' 2>&1");
 }
 
 // As JSON.stringify writes the strings used here.
@@ -47,7 +38,7 @@ std::string json_string(const std::string& text) {
 }
 
 TEST(PageBridgeScript, BehavesAlikeOverEachTransportAndKeepsEveryPrefixLiteral) {
-  if (run_and_read("command -v node").empty()) GTEST_SKIP() << "node is not installed";
+  if (testing::command_output("command -v node").empty()) GTEST_SKIP() << "node is not installed";
   const struct {
     const char* name;
     platform::BridgeTransport transport;
