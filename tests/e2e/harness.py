@@ -221,6 +221,12 @@ class Session:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        # A killed instance holds the instance port until the kernel has taken it down; the next
+        # test's start would hand its link to it.
+        for _ in range(100):
+            if not self.app_pids():
+                break
+            time.sleep(0.1)
         for process in reversed(self.processes):
             if process.poll() is None:
                 process.kill()
