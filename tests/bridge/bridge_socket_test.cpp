@@ -273,12 +273,25 @@ TEST(BridgeConcurrency, AtTheCapTheOldestIncompleteConnectionMakesRoom) {
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(exchange(server.port(), pair_post("")), "HTTP/1.1 204 No Content\r\n" + cfx_cors + tail);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
-  for (std::size_t i = opened - cap; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
-  std::optional<platform::Stream> another = platform::connect_to_loopback(server.port());
-  ASSERT_TRUE(another);
-  ASSERT_TRUE(another->write_all("OPTIONS /open HTTP/1.1\r\n"));
-  EXPECT_TRUE(closed_by_server(clients[opened - cap], 1000ms)) << "the oldest incomplete one made room";
-  for (std::size_t i = opened - cap + 1; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
+#ifdef _WIN32
+  // Without a deferred accept the request's connection may be taken before its bytes are there;
+  // it then waits like any other and makes room as one: for the oldest incomplete one.
+  const bool request_waited = closed_by_server(clients[opened - cap], 50ms);
+#else
+  const bool request_waited = false;
+#endif
+  const std::size_t oldest = opened - cap + (request_waited ? 1 : 0);
+  for (std::size_t i = oldest; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
+  // Back at the cap (a room the request freed is filled first), the next incomplete one makes room.
+  std::vector<platform::Stream> newer;
+  for (int i = 0; i < (request_waited ? 2 : 1); ++i) {
+    std::optional<platform::Stream> another = platform::connect_to_loopback(server.port());
+    ASSERT_TRUE(another);
+    ASSERT_TRUE(another->write_all("OPTIONS /open HTTP/1.1\r\n"));
+    newer.push_back(std::move(*another));
+  }
+  EXPECT_TRUE(closed_by_server(clients[oldest], 1000ms)) << "the oldest incomplete one made room";
+  for (std::size_t i = oldest + 1; i < opened; ++i) EXPECT_FALSE(closed_by_server(clients[i], 50ms)) << i;
   EXPECT_EQ(server.events(1), std::vector<AppEvent>{AppEvent::Navigate{home + "#Ab-1"}});
 }
 
